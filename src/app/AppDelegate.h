@@ -1,0 +1,60 @@
+#pragma once
+
+#include "InstanceLock.h"
+#include "LaunchWindow.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class ActivationChannel;
+class LaunchSteps;
+
+// The launch sequence: the single-instance lock, the hand-over to a running
+// copy, the first window, the reopen handling and the quit.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QString lockPath;
+        QString socketPath;
+        QString appPath;
+        QStringList arguments;
+        // Shows a modal alert and returns when it is dismissed.
+        std::function<void(const QString& message, const QString& informative)> alert;
+    };
+
+    AppDelegate(LaunchSteps& steps, Options options, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // True when the Hub was started by the autostart entry.
+    static bool isLoginLaunch(const QStringList& arguments);
+
+    // Takes the lock. False when another copy runs: the caller then hands
+    // over with handOverToRunningCopy() and ends with exit status 0.
+    bool willFinishLaunching();
+
+    // Writes the libraries file, starts the service and the refresh cycle when
+    // set up, and opens the first window. Returns the window it chose.
+    LaunchWindow didFinishLaunching();
+
+    // The user opened the Hub again while it runs.
+    void reopen(const QString& activationToken);
+
+    // Stops the service; run at quit.
+    void willTerminate();
+
+    // Brings the running copy forward, or tells the user about it. The caller
+    // ends the process with exit status 0 afterwards.
+    void handOverToRunningCopy();
+
+    bool launchedAtLogin() const { return m_launchedAtLogin; }
+
+private:
+    LaunchSteps& m_steps;
+    Options m_options;
+    InstanceLock m_lock;
+    ActivationChannel* m_channel = nullptr;
+    bool m_launchedAtLogin = false;
+};

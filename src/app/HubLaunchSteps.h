@@ -1,0 +1,21 @@
+#pragma once
+
+#include "LaunchSteps.h"
+
+// The launch steps of the running Hub, wired to the shared subsystems.
+class HubLaunchSteps final : public LaunchSteps {
+public:
+    bool setupCompleted() override;
+    std::optional<QString> writeLibraries() override;
+    void startService() override;
+    void startTicking() override;
+    bool needsFirstProfile() override;
+    void markFirstProfileShown() override;
+    void showMain() override;
+    void showSetupWizard() override;
+    bool wizardIsOpen() override;
+    void bringWizardForward() override;
+    void startUpdates() override;
+    void shutdownService() override;
+    void useActivationToken(const QString& token) override;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The per-user single-instance lock: an exclusive flock on hub.lock, which
+// also records the running copy's pid and program path.
+class InstanceLock {
+public:
+    // The running copy as the lock file describes it.
+    struct Holder {
+        int pid = 0;
+        QString appPath;
+        bool operator==(const Holder&) const = default;
+    };
+
+    explicit InstanceLock(QString path);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    // True when this process holds the lock afterwards, or when the lock file
+    // could not be opened at all (the copy then runs unprotected); false when
+    // another process holds it.
+    bool acquire(const QString& appPath, int pid);
+
+    // The running copy recorded in the lock file, if the file reads as one.
+    std::optional<Holder> holder() const;
+
+    // Reads lock-file text: "<pid>\n<appPath>\n".
+    static std::optional<Holder> parseHolder(const QByteArray& text);
+
+    QString path() const { return m_path; }
+    bool isHeld() const { return m_fd >= 0; }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};
