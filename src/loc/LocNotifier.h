@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QObject>
+
+// The process-wide sender of the language change: Loc::notifier() emits
+// changed() once each time the current language really changes.
+class LocNotifier : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    void changed();
+};
