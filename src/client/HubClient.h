@@ -1,0 +1,70 @@
+#pragma once
+
+#include "BackupRun.h"
+#include "DamagedCopies.h"
+#include "HubTarget.h"
+#include "LibrarySummary.h"
+#include "PairedPhone.h"
+#include "PairingDevice.h"
+#include "PreviewPreparation.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+// The Hub's requests to one profile's backup service. Every operation is a
+// coroutine that ends when its request has ended, and never reports an
+// error: a refused connection, a time-out, a status outside 200..299 or a
+// body the reader cannot use all give the operation's failure result
+// (nothing, false, or an unknown LibrarySummary). Requests carry
+// "Authorization: Bearer <key>" when the target has a non-empty key.
+//
+// All operations share session() and run on the thread that owns it, the
+// main thread.
+namespace HubClient {
+
+// GET /gallery/devices, 10 s.
+QCoro::Task<std::optional<QList<PairedPhone>>> phones(HubTarget target);
+
+// GET /gallery/activity?days=30, 10 s.
+QCoro::Task<std::optional<QList<BackupRun>>> activity(HubTarget target);
+
+// GET /gallery/damaged, 10 s.
+QCoro::Task<std::optional<DamagedCopies>> damaged(HubTarget target);
+
+// GET /gallery/preview-status, 10 s.
+QCoro::Task<std::optional<PreviewPreparation>> preview(HubTarget target);
+
+// GET /gallery/devices/pairing, 4 s.
+QCoro::Task<std::optional<QList<PairingDevice>>> pairing(HubTarget target);
+
+// GET /gallery/devices/stats, then, only when that was read, phones(): the
+// library's size with pairedDeviceCount = the number of phones (-1 when the
+// phone list is missing). A failed statistics read gives LibrarySummary{}.
+QCoro::Task<LibrarySummary> summary(HubTarget target);
+
+// PATCH /gallery/devices/<escape(id)> with {"name": name trimmed of white
+// space at both ends}, 10 s. True when the service accepted it (2xx).
+QCoro::Task<bool> renamePhone(QString id, QString name, HubTarget target);
+
+// DELETE /gallery/devices/<escape(id)>, 10 s. True when accepted (2xx).
+QCoro::Task<bool> removePhone(QString id, HubTarget target);
+
+// GET http://127.0.0.1:<port>/health without a key, 3 s: true for any 2xx
+// answer, whatever its body.
+QCoro::Task<bool> healthy(int port);
+
+// The text made safe for one path segment: Unicode letters and digits and
+// "-", ".", "_", "~" stay, every other character becomes the percent-encoded
+// bytes of its UTF-8 form. A text with a lone surrogate is returned as it is.
+QString escape(const QString& text);
+
+// The HTTP client every request shares, created on first use: no cookies,
+// no cache, no proxy, redirects not followed.
+QNetworkAccessManager* session();
+
+} // namespace HubClient
