@@ -1,0 +1,53 @@
+'use strict';
+// The Hub's requests (Parts 4.1, 4.2, 7.2): every one checked against the key
+// of the library this port serves ("Authorization: Bearer <key>", compared in
+// constant time); 401 otherwise, 503 while the library's folder is unavailable.
+
+const { HttpError, sendJson, readJson } = require('./http-util');
+const keys = require('./keys');
+
+function authorize(ctx, req) {
+  if (!keys.sameSecret(keys.bearer(req), ctx.binding.keyFn())) throw new HttpError(401, 'unauthorized');
+  if (!ctx.library.ready) throw new HttpError(503, 'library_unavailable');
+  return ctx.library.store;
+}
+
+async function handle(ctx, req, res) {
+  const p = ctx.path;
+  const m = req.method;
+  const store = authorize(ctx, req);
+
+  if (m === 'GET' && p === '/gallery/devices') return sendJson(res, 200, store.devices());
+  if (m === 'GET' && p === '/gallery/devices/stats') return sendJson(res, 200, store.stats());
+  if (m === 'GET' && p === '/gallery/devices/pairing') return sendJson(res, 200, store.pairingDevices());
+  if (m === 'GET' && p === '/gallery/activity') {
+    const raw = Number(ctx.url.searchParams.get('days') || 30);
+    const days = Number.isFinite(raw) ? Math.min(366, Math.max(1, Math.trunc(raw))) : 30;
+    return sendJson(res, 200, store.activity(days));
+  }
+  if (m === 'GET' && p === '/gallery/damaged') return sendJson(res, 200, store.damagedCounts());
+  if (m === 'GET' && p === '/gallery/preview-status') {
+    // No previews are made: the web gallery shows the originals, so none is ever waiting.
+    return sendJson(res, 200, { remaining: 0, automatic: false, diskFull: false });
+  }
+
+  const dm = /^\/gallery\/devices\/([^/]+)$/.exec(p);
+  if (dm && (m === 'PATCH' || m === 'DELETE')) {
+    let id;
+    try { id = decodeURIComponent(dm[1]); } catch { throw new HttpError(400, 'bad_id'); }
+    if (m === 'DELETE') {
+      if (!store.remove(id)) throw new HttpError(404, 'not_found');
+      return sendJson(res, 200, { ok: true });
+    }
+    const body = await readJson(req);
+    if (body.name !== undefined && body.name !== null && typeof body.name !== 'string') throw new HttpError(400, 'bad_name');
+    const name = typeof body.name === 'string' ? body.name.replace(/[\u0000-\u001f\u007f]/g, ' ') : '';
+    if (name.trim().length > 60) throw new HttpError(400, 'name_too_long');
+    if (!store.rename(id, name)) throw new HttpError(404, 'not_found');
+    const device = store.devices().find((d) => d.id === id);
+    return sendJson(res, 200, device || { ok: true });
+  }
+  throw new HttpError(404, 'not_found');
+}
+
+module.exports = { handle, authorize };

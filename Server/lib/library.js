@@ -1,0 +1,269 @@
+'use strict';
+// One photo library: a folder, its database and its in-memory state.
+//
+// A library is "ready" while its folder is present and its database open, and
+// "unavailable" otherwise (a drive unplugged, a folder without key, a database
+// that cannot be opened). A slow watch notices either change: it closes the
+// library when its folder goes away (or is replaced by another folder) and
+// opens it again when the folder comes back. Health answers come from the
+// fields kept here, never from a database query or a disk scan per request.
+
+const fs = require('node:fs');
+const fsp = require('node:fs/promises');
+const path = require('node:path');
+const crypto = require('node:crypto');
+const { Store } = require('./store');
+const keys = require('./keys');
+const { logger } = require('./log');
+
+// Storage flags (Part 3.2), the same thresholds as the Hub's own drive
+// problem (Part 5.2): "full" below 2 GiB free, "low" below 10 % free.
+const FULL_BELOW_BYTES = 2 ** 31;
+const LOW_BELOW_FRACTION = 0.10;
+
+class Library {
+  /**
+   * opts: folder (absolute), name (for logs), isMain, key (fixed key of the main
+   * library, else null: read from the folder), dbPath, partsDir, stagingDir
+   * (null: inside the data folder), timing {watchMs, storageMs, verifyIntervalMs,
+   * verifyAgeMs, verifyBytesPerSec}, onRunsLoaded(library, openRuns), onClose(library).
+   */
+  constructor(opts) {
+    this.folder = opts.folder;
+    this.name = opts.name || path.basename(opts.folder);
+    this.title = opts.title || '';
+    this.isMain = !!opts.isMain;
+    this.fixedKey = opts.key || null;
+    this.fixedDbPath = opts.dbPath || null;
+    this.fixedPartsDir = opts.partsDir || null;
+    this.fixedStagingDir = opts.stagingDir || null;
+    this.timing = opts.timing;
+    this.hooks = { onOpen: opts.onOpen || (() => {}), onClose: opts.onClose || (() => {}) };
+    this.log = logger.for(`Library ${this.name}`);
+
+    this.state = 'unavailable';
+    this.reason = 'not opened yet';
+    this.store = null;
+    this.folderKey = null;
+    this.identity = null; // dev and inode of the folder when opened
+    this.partsDir = null;
+    this.stagingDir = null;
+    this.storage = { full: false, low: false, free: null, total: null };
+    this.deviceKeys = new Map(); // device id -> key hash
+    this.uploads = new Set(); // in-flight uploads: { abort() }
+    this.timers = [];
+    this.verifying = false;
+    this.stopped = false;
+  }
+
+  get ready() { return this.state === 'ready'; }
+
+  start() {
+    this.tryOpen();
+    this.refreshStorage();
+    this.every(this.timing.watchMs, () => this.watch());
+    this.every(this.timing.storageMs, () => this.refreshStorage());
+    this.scheduleVerify(this.timing.verifyStartMs);
+  }
+
+  every(ms, fn) {
+    const t = setInterval(() => { try { fn(); } catch (e) { this.log.error(`timer: ${e.message}`); } }, ms);
+    t.unref();
+    this.timers.push(t);
+  }
+
+  /** The key this library's own port accepts. */
+  key() { return this.fixedKey || this.folderKey; }
+
+  folderIdentity() {
+    const st = fs.statSync(this.folder);
+    if (!st.isDirectory()) throw new Error('not a folder');
+    fs.accessSync(this.folder, fs.constants.R_OK | fs.constants.X_OK);
+    return `${st.dev}:${st.ino}`;
+  }
+
+  tryOpen() {
+    if (this.ready || this.stopped) return;
+    let identity;
+    try {
+      identity = this.folderIdentity();
+    } catch (e) {
+      this.setUnavailable(`folder not available (${e.code || e.message})`);
+      return;
+    }
+    const folderKey = keys.readKey(this.folder);
+    if (!this.fixedKey && !folderKey) {
+      this.setUnavailable('no access key in the folder');
+      return;
+    }
+    let store;
+    try {
+      const dbPath = this.fixedDbPath || path.join(keys.dataDirFor(this.folder), keys.DB_NAME);
+      const dataDir = path.dirname(dbPath);
+      fs.mkdirSync(dataDir, { recursive: true });
+      this.partsDir = this.fixedPartsDir || path.join(dataDir, '.parts');
+      this.stagingDir = this.fixedStagingDir || path.join(dataDir, '.staging');
+      for (const d of [this.partsDir, this.stagingDir]) fs.mkdirSync(d, { recursive: true, mode: 0o700 });
+      cleanFolder(this.partsDir); // half files of an earlier process
+      cleanFolder(this.stagingDir);
+      store = new Store(dbPath);
+    } catch (e) {
+      this.setUnavailable(`database not available (${e.code || e.message})`);
+      return;
+    }
+    this.store = store;
+    this.folderKey = folderKey;
+    this.identity = identity;
+    this.deviceKeys = new Map(store.deviceKeys().map((d) => [d.id, d.key_hash]));
+    this.state = 'ready';
+    this.reason = '';
+    this.log.info(`opened ${this.folder}`);
+    this.hooks.onOpen(this, store.openRuns());
+  }
+
+  setUnavailable(reason) {
+    if (this.state === 'unavailable' && this.reason === reason) return;
+    this.log.warn(`unavailable: ${reason}`);
+    this.state = 'unavailable';
+    this.reason = reason;
+  }
+
+  /** Closes the library (uploads aborted, database closed); the watch opens it again later. */
+  close(reason) {
+    if (!this.ready) { this.setUnavailable(reason); return; }
+    for (const u of [...this.uploads]) u.abort('library closed');
+    this.hooks.onClose(this);
+    const store = this.store;
+    this.store = null;
+    this.deviceKeys = new Map();
+    this.storage = { full: false, low: false, free: null, total: null };
+    this.state = 'unavailable';
+    this.reason = reason;
+    store.close();
+    this.log.warn(`closed: ${reason}`);
+  }
+
+  watch() {
+    if (this.stopped) return;
+    if (this.ready) {
+      let identity = null;
+      try { identity = this.folderIdentity(); } catch { /* gone */ }
+      if (identity !== this.identity) this.close('folder not available');
+      return;
+    }
+    const wasReady = this.ready;
+    this.tryOpen();
+    if (!wasReady && this.ready) this.refreshStorage();
+  }
+
+  /** A database call failed: a vanished drive shows as an I/O error; close so the watch can reopen. */
+  storeFailed(e) {
+    const code = String(e && e.code || '');
+    if (/SQLITE_(IOERR|CANTOPEN|NOTADB|CORRUPT|READONLY)/.test(code) || ['ENOENT', 'EIO', 'ENODEV'].includes(code)) {
+      this.close(`database error ${code}`);
+    }
+  }
+
+  refreshStorage() {
+    if (!this.ready) return;
+    fs.statfs(this.folder, (err, s) => {
+      if (err || !this.ready) return;
+      const free = s.bavail * s.bsize;
+      const total = s.blocks * s.bsize;
+      this.storage = {
+        full: free < FULL_BELOW_BYTES,
+        low: total > 0 && free / total < LOW_BELOW_FRACTION,
+        free,
+        total,
+      };
+    });
+  }
+
+  /** Free bytes on the library drive, asked now (for upload decisions). */
+  async freeBytes() {
+    const s = await fsp.statfs(this.folder);
+    return s.bavail * s.bsize;
+  }
+
+  // ---- low-priority integrity check ------------------------------------------
+
+  scheduleVerify(ms) {
+    if (this.stopped) return;
+    const t = setTimeout(() => {
+      this.timers = this.timers.filter((x) => x !== t);
+      this.verifyOne().catch((e) => this.log.warn(`check failed: ${e.message}`))
+        .finally(() => this.scheduleVerify(this.nextVerifyDelay || this.timing.verifyIntervalMs));
+    }, ms);
+    t.unref();
+    this.timers.push(t);
+  }
+
+  /** Hashes the file checked longest ago; marks it verified, damaged or missing. Skipped while a phone backs up. */
+  async verifyOne() {
+    this.nextVerifyDelay = this.timing.verifyIntervalMs;
+    if (!this.ready || this.busy() || this.verifying) return;
+    const store = this.store;
+    const f = store.nextToVerify(this.timing.verifyAgeMs);
+    if (!f) return;
+    this.verifying = true;
+    const started = Date.now();
+    try {
+      const sha = await hashFile(path.join(this.folder, f.rel_path));
+      if (this.store !== store) return; // closed meanwhile
+      if (sha === f.sha256) store.markVerified(f.id);
+      else {
+        store.markDamaged(f.id);
+        this.log.warn(`damaged copy: ${f.rel_path}`);
+      }
+    } catch (e) {
+      if (this.store !== store) return;
+      if (e.code === 'ENOENT') {
+        // Only a missing file in a present folder counts as removed by the user.
+        let present = false;
+        try { present = this.folderIdentity() === this.identity; } catch { /* gone */ }
+        if (present) store.markMissing(f.id);
+      } else {
+        this.log.warn(`check of ${f.rel_path}: ${e.code || e.message}`);
+      }
+    } finally {
+      this.verifying = false;
+    }
+    // Keep to a low rate: wait at least as long as reading at verifyBytesPerSec would take.
+    const budget = (f.size / this.timing.verifyBytesPerSec) * 1000 - (Date.now() - started);
+    this.nextVerifyDelay = Math.max(this.timing.verifyIntervalMs, budget);
+  }
+
+  /** Set by the service: whether a phone has a run open on this library. */
+  busy() { return false; }
+
+  stop() {
+    this.stopped = true;
+    for (const t of this.timers) { clearInterval(t); clearTimeout(t); }
+    this.timers = [];
+    for (const u of [...this.uploads]) u.abort('service stopping');
+    if (this.store) { this.store.close(); this.store = null; }
+    this.state = 'unavailable';
+    this.reason = 'stopped';
+  }
+
+  /** Remembers a newly paired phone's key hash. */
+  addDeviceKey(id, hash) { this.deviceKeys.set(id, hash); }
+}
+
+function cleanFolder(dir) {
+  for (const name of fs.readdirSync(dir)) {
+    try { fs.rmSync(path.join(dir, name), { force: true, recursive: true }); } catch { /* leave it */ }
+  }
+}
+
+function hashFile(file) {
+  return new Promise((resolve, reject) => {
+    const h = crypto.createHash('sha256');
+    const s = fs.createReadStream(file, { highWaterMark: 1 << 20 });
+    s.on('data', (c) => h.update(c));
+    s.on('error', reject);
+    s.on('end', () => resolve(h.digest('hex')));
+  });
+}
+
+module.exports = { Library, hashFile, FULL_BELOW_BYTES, LOW_BELOW_FRACTION };

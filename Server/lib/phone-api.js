@@ -1,0 +1,454 @@
+'use strict';
+// The phone API (/phone/v1/...), documented in Server/README.md.
+//
+// Two kinds of key: a library's access key (from the pairing payload) is used
+// once, to pair; pairing gives the phone a device key of its own
+// ("<device id>.<secret>", only its SHA-256 is stored) for everything else.
+// On the main port a phone may pair with any library's key and then reaches
+// that library with its device key; a listed library's own port only knows
+// that library.
+
+const fs = require('node:fs');
+const path = require('node:path');
+const crypto = require('node:crypto');
+const { pipeline } = require('node:stream/promises');
+const { HttpError, sendJson, readJson, count, code, text } = require('./http-util');
+const keys = require('./keys');
+const { runJson, iso } = require('./store');
+const { logger } = require('./log');
+
+const VIDEO_EXT = new Set(['mov', 'mp4', 'm4v', '3gp', 'avi', 'mkv', 'webm', 'hevc', 'mts']);
+const REFUSED_INTERVAL_MS = 60_000; // at most one refused attempt recorded per phone and minute
+const MAX_CHECK = 10_000;
+
+const refusedAt = new Map(); // "<folder>|<phone>" -> time of the last recorded refused attempt
+
+async function handle(ctx, req, res) {
+  const p = ctx.path;
+  const m = req.method;
+  if (m === 'POST' && p === '/phone/v1/pair') return pair(ctx, req, res);
+
+  const auth = authenticateDevice(ctx, req);
+  if (!auth) {
+    if (m === 'POST' && (p === '/phone/v1/runs' || p === '/phone/v1/report')) recordRefused(ctx, req);
+    req.resume();
+    throw new HttpError(401, 'unauthorized');
+  }
+  const { library, device } = auth;
+  const store = library.store;
+  store.seen(device.id, phoneName(req));
+
+  if (m === 'GET' && p === '/phone/v1/me') {
+    return sendJson(res, 200, {
+      device_id: device.id, name: device.custom_name || device.reported_name, key_tag: device.key_tag,
+      library: library.isMain ? 'main' : library.name, photo_count: store.mediaCount(),
+      last_backup_at: store.device(device.id).last_backup_at, max_upload_bytes: ctx.service.cfg.maxUploadBytes,
+    });
+  }
+  if (m === 'POST' && p === '/phone/v1/runs') return openRun(ctx, req, res, library, device);
+  if (m === 'POST' && p === '/phone/v1/report') return report(ctx, req, res, library, device);
+  if (m === 'POST' && p === '/phone/v1/check') {
+    const body = await readJson(req, 1024 * 1024);
+    const list = Array.isArray(body.sha256) ? body.sha256 : null;
+    if (!list || list.length > MAX_CHECK) throw new HttpError(400, 'bad_list');
+    const hashes = list.filter((h) => typeof h === 'string').map((h) => h.toLowerCase()).filter((h) => /^[0-9a-f]{64}$/.test(h));
+    return sendJson(res, 200, { need: store.check(hashes) });
+  }
+  if (m === 'POST' && p === '/phone/v1/moved') {
+    await readJson(req);
+    store.markMoved(device.id);
+    return sendJson(res, 200, { ok: true });
+  }
+  const up = /^\/phone\/v1\/runs\/([A-Za-z0-9_-]{1,64})\/files$/.exec(p);
+  if (up && (m === 'PUT' || m === 'POST')) return upload(ctx, req, res, library, device, up[1]);
+  const fin = /^\/phone\/v1\/runs\/([A-Za-z0-9_-]{1,64})\/finish$/.exec(p);
+  if (fin && m === 'POST') return finish(ctx, req, res, library, device, fin[1]);
+  req.resume();
+  throw new HttpError(404, 'not_found');
+}
+
+// ---- keys -----------------------------------------------------------------------
+
+/** The bindings whose libraries this port reaches: all on the main port, its own elsewhere. */
+function reachable(ctx) {
+  return ctx.binding.isMain ? ctx.service.bindings : [ctx.binding];
+}
+
+function libraryForKey(ctx, token) {
+  let found = null;
+  for (const b of reachable(ctx)) {
+    // Compare with every key (no early exit), each comparison in constant time.
+    if (keys.sameSecret(token, b.keyFn()) && !found) found = b.library;
+  }
+  return found;
+}
+
+function authenticateDevice(ctx, req) {
+  const token = keys.bearer(req);
+  if (!token) return null;
+  const dot = token.indexOf('.');
+  if (dot < 1) return null;
+  const id = token.slice(0, dot);
+  const secret = token.slice(dot + 1);
+  for (const b of reachable(ctx)) {
+    const lib = b.library;
+    if (!lib.ready || !lib.deviceKeys.has(id)) continue;
+    if (!keys.matchesHash(secret, lib.deviceKeys.get(id))) return null;
+    const device = lib.store.device(id);
+    return device ? { library: lib, device } : null;
+  }
+  return null;
+}
+
+function phoneName(req) {
+  const raw = req.headers['x-pelorin-device-name'];
+  if (typeof raw !== 'string') return '';
+  try { return text(decodeURIComponent(raw), 60); } catch { return text(raw, 60); }
+}
+
+/**
+ * A phone's attempt was refused (wrong key): record an "unauthorized" run in the
+ * library the phone belongs to, so the Hub can say "Needs pairing". Only requests
+ * that name a phone are recorded, at most once a minute per phone.
+ */
+function recordRefused(ctx, req) {
+  try {
+    const claimedId = text(req.headers['x-pelorin-device'] || '', 64) ||
+      (keys.bearer(req) || '').split('.')[0].slice(0, 64);
+    const tag = text(req.headers['x-pelorin-phone-tag'] || '', 128);
+    const name = phoneName(req);
+    if (!claimedId && !tag && !name) return;
+    let library = null;
+    let device = null;
+    for (const b of reachable(ctx)) {
+      const lib = b.library;
+      if (!lib.ready) continue;
+      if (claimedId && lib.deviceKeys.has(claimedId)) { library = lib; device = lib.store.device(claimedId); break; }
+    }
+    if (!library && tag) {
+      for (const b of reachable(ctx)) {
+        const lib = b.library;
+        if (!lib.ready) continue;
+        const d = lib.store.deviceByTag(tag);
+        if (d) { library = lib; device = d; break; }
+      }
+    }
+    if (!library && !name) return;
+    library = library || ctx.library;
+    if (!library.ready) return;
+    const who = device ? device.id : (tag || name);
+    const k = `${library.folder}|${who}`;
+    const now = Date.now();
+    if (now - (refusedAt.get(k) || 0) < REFUSED_INTERVAL_MS) return;
+    if (refusedAt.size > 5000) refusedAt.clear();
+    refusedAt.set(k, now);
+    library.store.recordRun({
+      id: newId('r'),
+      deviceId: device ? device.id : null,
+      deviceName: device ? (device.custom_name || device.reported_name) : (name || 'Phone'),
+      outcome: 'interrupted',
+      detail: 'unauthorized',
+    });
+    logger.for(`Library ${library.name}`).warn(`refused a phone's key (${device ? device.id : 'unknown phone'})`);
+  } catch (e) {
+    logger.for('Phone').warn(`could not record a refused attempt: ${e.message}`);
+  }
+}
+
+function newId(prefix) {
+  return prefix + crypto.randomBytes(8).toString('hex');
+}
+
+// ---- pairing and runs -----------------------------------------------------------
+
+async function pair(ctx, req, res) {
+  const body = await readJson(req);
+  const library = libraryForKey(ctx, keys.bearer(req));
+  if (!library) {
+    recordRefused(ctx, req);
+    throw new HttpError(401, 'unauthorized');
+  }
+  if (!library.ready) throw new HttpError(503, 'library_unavailable');
+  const name = text(body.name, 60) || phoneName(req) || 'Phone';
+  const id = newId('d');
+  const secret = crypto.randomBytes(32).toString('hex');
+  const deviceKey = `${id}.${secret}`;
+  const keyHash = keys.hashSecret(secret);
+  const keyTag = crypto.createHash('sha256').update(deviceKey).digest('hex').slice(0, 12);
+  library.store.addDevice({
+    id, reported_name: name, phone_tag: text(body.phone_tag, 128) || null, model: text(body.model, 80) || null,
+    key_hash: keyHash, key_tag: keyTag, created_at: iso(),
+  });
+  library.addDeviceKey(id, keyHash);
+  logger.for(`Library ${library.name}`).info(`paired a phone (${id})`);
+  sendJson(res, 201, {
+    device_id: id, device_key: deviceKey, key_tag: keyTag, library: library.isMain ? 'main' : library.name,
+    max_upload_bytes: ctx.service.cfg.maxUploadBytes,
+  });
+}
+
+async function openRun(ctx, req, res, library, device) {
+  const body = await readJson(req);
+  const store = library.store;
+  // A phone has one run at a time: an earlier one still open is ended.
+  for (const r of store.openRuns()) {
+    if (r.device_id === device.id) {
+      store.closeRun(r.id, { outcome: 'stopped', detail: 'superseded' });
+      ctx.service.runClosed(r.id);
+    }
+  }
+  const id = newId('r');
+  const stillPending = body.still_pending === undefined ? null : count(body.still_pending);
+  const fresh = store.device(device.id);
+  let free = Infinity;
+  try { free = await library.freeBytes(); } catch { /* unknown: go on */ }
+  if (free < ctx.service.cfg.diskReserveBytes) {
+    const run = store.recordRun({
+      id, deviceId: device.id, deviceName: fresh.custom_name || fresh.reported_name, trigger: code(body.trigger),
+      outcome: 'interrupted', detail: 'disk_full', stillPending,
+    });
+    return sendJson(res, 507, { error: 'disk_full', run: runJson(run) });
+  }
+  store.openRun({ id, device: fresh, trigger: code(body.trigger), stillPending });
+  ctx.service.runOpened(library, id);
+  sendJson(res, 201, { run_id: id, max_upload_bytes: ctx.service.cfg.maxUploadBytes });
+}
+
+async function finish(ctx, req, res, library, device, runId) {
+  const body = await readJson(req);
+  const store = library.store;
+  const run = store.run(runId);
+  if (!run || run.device_id !== device.id) throw new HttpError(404, 'run_not_found');
+  if (run.ended_at) return sendJson(res, 409, { error: 'run_closed', run: runJson(run) });
+  const ended = store.closeRun(runId, runFields(body));
+  ctx.service.runClosed(runId);
+  sendJson(res, 200, runJson(ended));
+}
+
+async function report(ctx, req, res, library, device) {
+  const body = await readJson(req);
+  const f = runFields(body);
+  const d = library.store.device(device.id);
+  let startedAt = null;
+  if (typeof body.started_at === 'string' && Number.isFinite(Date.parse(body.started_at))) {
+    startedAt = new Date(Date.parse(body.started_at)).toISOString();
+  }
+  const run = library.store.recordRun({
+    id: newId('r'), deviceId: device.id, deviceName: d.custom_name || d.reported_name, trigger: code(body.trigger),
+    ...f, startedAt,
+  });
+  sendJson(res, 201, runJson(run));
+}
+
+function runFields(body) {
+  return {
+    outcome: code(body.outcome),
+    detail: code(body.detail),
+    failed: count(body.failed),
+    dailyLimit: count(body.daily_limit),
+    addedToday: body.added_today === undefined ? null : count(body.added_today),
+    stillPending: body.still_pending === undefined ? null : count(body.still_pending),
+  };
+}
+
+// ---- uploads ----------------------------------------------------------------------
+
+/** A plain file name that stays in its folder, or null. */
+function safeName(raw) {
+  if (typeof raw !== 'string') return null;
+  const name = raw.normalize('NFC');
+  if (name.length === 0 || Buffer.byteLength(name) > 200) return null;
+  if (/[/\\\u0000-\u001f\u007f<>:"|?*]/.test(name)) return null; // separators, controls, exFAT-invalid
+  if (name.startsWith('.') || /[. ]$/.test(name)) return null; // ".", "..", hidden files, trailing dot or space
+  return name;
+}
+
+function mediaOf(name) {
+  const ext = path.extname(name).slice(1).toLowerCase();
+  return VIDEO_EXT.has(ext) ? 'video' : 'photo';
+}
+
+/** The day (YYYY-MM-DD, as the phone's clock read it) and the time of a "taken_at" text. */
+function takenDay(raw) {
+  const now = new Date();
+  const ms = typeof raw === 'string' ? Date.parse(raw) : NaN;
+  if (Number.isFinite(ms) && ms > Date.UTC(1971, 0, 1) && ms < now.getTime() + 86400_000) {
+    const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(raw);
+    if (m) return { day: `${m[1]}-${m[2]}-${m[3]}`, at: new Date(ms).toISOString() };
+  }
+  const pad = (n) => String(n).padStart(2, '0');
+  return { day: `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`, at: now.toISOString() };
+}
+
+/**
+ * Sends a refusal before the body was read. A client that asked for
+ * "Expect: 100-continue" has not sent its body; any other connection is closed
+ * after the answer so that the body is not read.
+ */
+function refuse(req, res, status, body) {
+  sendJson(res, status, body, { Connection: 'close' });
+  if (!req.expectsContinue) res.on('finish', () => setTimeout(() => req.destroy(), 1000).unref());
+}
+
+async function upload(ctx, req, res, library, device, runId) {
+  const cfg = ctx.service.cfg;
+  const store = library.store;
+  const params = ctx.url.searchParams;
+  const run = store.run(runId);
+  if (!run || run.device_id !== device.id) return refuse(req, res, 404, { error: 'run_not_found' });
+  if (run.ended_at) return refuse(req, res, 409, { error: 'run_closed', outcome: run.outcome, detail: run.detail });
+  const name = safeName(params.get('name'));
+  if (!name) return refuse(req, res, 400, { error: 'bad_name' });
+  const sha = String(params.get('sha256') || '').toLowerCase();
+  if (!/^[0-9a-f]{64}$/.test(sha)) return refuse(req, res, 400, { error: 'bad_hash' });
+  const cl = req.headers['content-length'];
+  if (req.headers['transfer-encoding'] || typeof cl !== 'string' || !/^\d{1,16}$/.test(cl)) {
+    return refuse(req, res, 411, { error: 'length_required' });
+  }
+  const size = Number(cl);
+  if (size > cfg.maxUploadBytes) return refuse(req, res, 413, { error: 'too_large', max_upload_bytes: cfg.maxUploadBytes });
+
+  ctx.service.runTouched(runId);
+  const existing = store.fileBySha(sha);
+  if (existing && !existing.damaged_at) {
+    store.duplicate(runId);
+    return refuse(req, res, 200, { status: 'duplicate', file_id: existing.id });
+  }
+  let free = Infinity;
+  try { free = await library.freeBytes(); } catch { /* unknown */ }
+  if (free - size < cfg.diskReserveBytes) {
+    endDiskFull(ctx, library, runId);
+    return refuse(req, res, 507, { error: 'disk_full', outcome: 'interrupted', detail: 'disk_full' });
+  }
+
+  if (req.expectsContinue) res.writeContinue();
+  const part = path.join(library.partsDir, `${runId}-${crypto.randomUUID()}.part`);
+  const out = fs.createWriteStream(part, { flags: 'wx', mode: 0o644, flush: true, highWaterMark: 1 << 20 });
+  const hash = crypto.createHash('sha256');
+  let received = 0;
+  let aborted = null;
+  const job = {
+    runId,
+    abort(reason) {
+      if (aborted) return;
+      aborted = reason;
+      req.destroy();
+      out.destroy();
+      try { fs.unlinkSync(part); } catch { /* not there */ }
+    },
+  };
+  library.uploads.add(job);
+  try {
+    req.on('data', (c) => { received += c.length; hash.update(c); });
+    try {
+      await pipeline(req, out);
+    } catch (e) {
+      if (aborted) return;
+      if (e.code === 'ENOSPC') {
+        unlinkQuiet(part);
+        endDiskFull(ctx, library, runId);
+        return sendJson(res, 507, { error: 'disk_full', outcome: 'interrupted', detail: 'disk_full' }, { Connection: 'close' });
+      }
+      unlinkQuiet(part);
+      if (!res.headersSent && !req.destroyed) sendJson(res, 400, { error: 'incomplete' });
+      return;
+    }
+    if (!out.closed) await new Promise((r) => out.once('close', r)); // flushed to disk before "close"
+    if (aborted || library.store !== store) { unlinkQuiet(part); throw new HttpError(503, 'library_unavailable'); }
+    if (received !== size) { unlinkQuiet(part); return sendJson(res, 400, { error: 'incomplete' }); }
+    if (hash.digest('hex') !== sha) { unlinkQuiet(part); return sendJson(res, 422, { error: 'hash_mismatch' }); }
+    ctx.service.runTouched(runId);
+    return sendJson(res, ...place(library, store, part, { sha, name, size, runId, device, taken: takenDay(params.get('taken_at')) }));
+  } finally {
+    library.uploads.delete(job);
+  }
+}
+
+/**
+ * Moves a verified part file into the library, synchronously (so a stop signal
+ * cannot fall between the move and the record): YYYY/MM/<name>, with " (n)"
+ * added when the name is taken; a damaged copy is replaced in place.
+ */
+function place(library, store, part, f) {
+  const existing = store.fileBySha(f.sha);
+  if (existing) {
+    if (!existing.damaged_at) { unlinkQuiet(part); store.duplicate(f.runId); return [200, { status: 'duplicate', file_id: existing.id }]; }
+    fs.renameSync(part, path.join(library.folder, existing.rel_path));
+    store.repaired(existing.id, f.runId);
+    return [200, { status: 'repaired', file_id: existing.id, path: existing.rel_path }];
+  }
+  const [y, mo] = f.taken.day.split('-');
+  const dirRel = path.join(y, mo);
+  const dirAbs = path.join(library.folder, dirRel);
+  fs.mkdirSync(dirAbs, { recursive: true });
+  const ext = path.extname(f.name);
+  const base = f.name.slice(0, f.name.length - ext.length);
+  for (let n = 0; n < 10_000; n++) {
+    const fileName = n === 0 ? f.name : `${base} (${n})${ext}`;
+    const rel = path.join(dirRel, fileName);
+    const abs = path.join(library.folder, rel);
+    if (!abs.startsWith(library.folder + path.sep)) throw new HttpError(400, 'bad_name');
+    if (store.pathTaken(rel)) continue;
+    try {
+      linkNoReplace(part, abs);
+    } catch (e) {
+      if (e.code === 'EEXIST') continue;
+      throw e;
+    }
+    unlinkQuiet(part);
+    try {
+      store.addFile({
+        sha256: f.sha, rel_path: rel, size: f.size, media: mediaOf(f.name), device_id: f.device.id, run_id: f.runId,
+        original_name: f.name, taken_at: f.taken.at, day: f.taken.day,
+      });
+    } catch (e) {
+      unlinkQuiet(abs);
+      if (String(e.code).startsWith('SQLITE_CONSTRAINT')) { store.duplicate(f.runId); return [200, { status: 'duplicate' }]; }
+      throw e;
+    }
+    return [201, { status: 'stored', path: rel }];
+  }
+  unlinkQuiet(part);
+  throw new HttpError(409, 'name_taken');
+}
+
+/**
+ * Gives `from` the new name `to`, failing with EEXIST instead of replacing a file.
+ * Hard links make this atomic; where they are missing (exFAT drives) or the parts
+ * folder is on another drive, the existence test and the rename run in one
+ * synchronous step of this single writer.
+ */
+function linkNoReplace(from, to) {
+  try {
+    fs.linkSync(from, to);
+    return;
+  } catch (e) {
+    if (e.code !== 'EXDEV' && e.code !== 'EPERM' && e.code !== 'ENOTSUP' && e.code !== 'EOPNOTSUPP') throw e;
+    if (fs.existsSync(to)) { const err = new Error('exists'); err.code = 'EEXIST'; throw err; }
+    if (e.code !== 'EXDEV') { fs.renameSync(from, to); return; }
+  }
+  // Another drive: copy beside the target (flushed), then rename into place, so the target is never half a file.
+  const tmp = path.join(path.dirname(to), `.${crypto.randomUUID()}.tmp`);
+  try {
+    fs.copyFileSync(from, tmp);
+    const fd = fs.openSync(tmp, 'r+');
+    try { fs.fsyncSync(fd); } finally { fs.closeSync(fd); }
+    fs.renameSync(tmp, to);
+  } finally {
+    unlinkQuiet(tmp);
+  }
+}
+
+function endDiskFull(ctx, library, runId) {
+  try {
+    library.store.closeRun(runId, { outcome: 'interrupted', detail: 'disk_full' });
+  } catch { /* library closed meanwhile */ }
+  ctx.service.runClosed(runId);
+  library.log.warn(`run ${runId} ended: the disk is full`);
+}
+
+function unlinkQuiet(p) {
+  try { fs.unlinkSync(p); } catch { /* gone already */ }
+}
+
+module.exports = { handle, safeName, takenDay, mediaOf };

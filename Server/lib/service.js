@@ -1,0 +1,247 @@
+'use strict';
+// The service: one Library per folder, one HTTP listener per port (the main
+// port for the main library, one port per listed library), the in-memory
+// count of open backup runs, and a clean stop.
+
+const http = require('node:http');
+const path = require('node:path');
+const fs = require('node:fs');
+const { Library } = require('./library');
+const { readLibrariesFile } = require('./config');
+const { logger } = require('./log');
+const { sendJson, sendError, HttpError } = require('./http-util');
+const galleryApi = require('./gallery-api');
+const phoneApi = require('./phone-api');
+const webGallery = require('./web-gallery');
+const { iso } = require('./store');
+
+const log = logger.for('Service');
+const BIND_RETRY_MS = 10_000;
+
+class Service {
+  constructor(cfg) {
+    this.cfg = cfg;
+    this.libraries = new Map(); // folder -> Library
+    this.bindings = []; // { port, library, isMain, keyFn, server, label }
+    this.openRuns = new Map(); // run id -> { library, lastActivity }
+    this.sessions = new Map(); // web gallery session id -> { port, expires }
+    this.timers = [];
+    this.stopping = false;
+  }
+
+  // ---- set-up ----------------------------------------------------------------
+
+  libraryFor(folder, opts) {
+    let lib = this.libraries.get(folder);
+    if (!lib) {
+      lib = new Library({
+        folder,
+        timing: this.cfg.timing,
+        onOpen: (l, runs) => this.restoreRuns(l, runs),
+        onClose: (l) => this.dropRuns(l),
+        ...opts,
+      });
+      lib.busy = () => this.libraryBusy(lib);
+      this.libraries.set(folder, lib);
+    } else if (opts.title && !lib.title) {
+      lib.title = opts.title;
+    }
+    return lib;
+  }
+
+  async start() {
+    const cfg = this.cfg;
+    const main = this.libraryFor(cfg.uploadDir, {
+      name: 'main',
+      isMain: true,
+      key: cfg.apiToken || null,
+      dbPath: cfg.dbPath,
+      partsDir: cfg.partsDir,
+      stagingDir: cfg.stagingDir,
+    });
+    if (!cfg.apiToken) log.warn('API_TOKEN is not set: the main library refuses every request');
+    this.bindings.push({ port: cfg.port, library: main, isMain: true, keyFn: () => cfg.apiToken, label: 'main' });
+
+    const { libraries, problems } = readLibrariesFile(cfg.librariesFile);
+    for (const p of problems) log.error(p);
+    const usedPorts = new Set([cfg.port]);
+    for (const entry of libraries) {
+      if (usedPorts.has(entry.port)) {
+        log.error(`library ${entry.id}: port ${entry.port} is already used; skipped`);
+        continue;
+      }
+      usedPorts.add(entry.port);
+      const lib = this.libraryFor(entry.folder, { name: entry.id, title: entry.name });
+      this.bindings.push({ port: entry.port, library: lib, isMain: false, keyFn: () => lib.folderKey, label: entry.id });
+    }
+
+    for (const lib of this.libraries.values()) lib.start();
+
+    // The main port must listen, or the service is of no use: its failure ends start().
+    await this.listen(this.bindings[0], true);
+    for (const b of this.bindings.slice(1)) this.listen(b, false).catch(() => {});
+
+    const sweep = setInterval(() => this.sweepRuns(), Math.min(60_000, this.cfg.runIdleMs));
+    sweep.unref();
+    this.timers.push(sweep);
+    log.info(`serving the main library on ${cfg.host}:${cfg.port} and ${this.bindings.length - 1} listed ` +
+      `librar${this.bindings.length === 2 ? 'y' : 'ies'}`);
+    if (!cfg.silenceBanner) log.info('access keys are never printed; the Hub keeps them in each library folder');
+  }
+
+  listen(binding, mustSucceed) {
+    return new Promise((resolve, reject) => {
+      const server = http.createServer({ requestTimeout: 0, headersTimeout: 20_000, keepAliveTimeout: 5000 });
+      server.timeout = 120_000; // an idle socket (no byte for 2 minutes) is closed
+      server.maxConnections = 512;
+      const handler = (req, res) => this.handle(binding, req, res);
+      server.on('request', handler);
+      server.on('checkContinue', (req, res) => { req.expectsContinue = true; handler(req, res); });
+      server.on('clientError', (err, socket) => {
+        if (socket.writable && !socket.destroyed) socket.end('HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n');
+        else socket.destroy();
+      });
+      server.once('error', (err) => {
+        log.error(`port ${binding.port} (${binding.label}): ${err.code || err.message}`);
+        if (mustSucceed) { reject(err); return; }
+        if (!this.stopping) {
+          const t = setTimeout(() => this.listen(binding, false).catch(() => {}), BIND_RETRY_MS);
+          t.unref();
+          this.timers.push(t);
+        }
+        resolve();
+      });
+      server.listen(binding.port, this.cfg.host, () => {
+        if (this.stopping) { server.close(); resolve(); return; }
+        binding.server = server;
+        server.on('error', (e) => log.error(`port ${binding.port}: ${e.message}`));
+        log.info(`listening on ${this.cfg.host}:${binding.port} (${binding.label}: ${binding.library.folder})`);
+        resolve();
+      });
+    });
+  }
+
+  // ---- requests ----------------------------------------------------------------
+
+  async handle(binding, req, res) {
+    res.setHeader('X-Content-Type-Options', 'nosniff');
+    if (this.stopping) { sendJson(res, 503, { error: 'stopping' }, { Connection: 'close' }); req.resume(); return; }
+    let url;
+    try {
+      url = new URL(req.url, 'http://service.invalid');
+    } catch {
+      sendJson(res, 400, { error: 'bad_request' });
+      return;
+    }
+    const ctx = { service: this, binding, library: binding.library, url, path: url.pathname };
+    try {
+      if (url.pathname === '/health' && (req.method === 'GET' || req.method === 'HEAD')) return this.health(ctx, res);
+      if (url.pathname === '/hub/busy' && req.method === 'GET') return sendJson(res, 200, { backing_up: this.openRuns.size > 0 });
+      if (url.pathname.startsWith('/phone/')) return await phoneApi.handle(ctx, req, res);
+      if (url.pathname === '/gallery' || url.pathname.startsWith('/gallery/file/') || url.pathname === '/gallery/app.css') {
+        return await webGallery.handle(ctx, req, res);
+      }
+      if (url.pathname.startsWith('/gallery/')) return await galleryApi.handle(ctx, req, res);
+      if (url.pathname === '/' && req.method === 'GET') {
+        res.writeHead(302, { Location: '/gallery' });
+        res.end();
+        return;
+      }
+      throw new HttpError(404, 'not_found');
+    } catch (e) {
+      if (!(e instanceof HttpError)) {
+        log.error(`${req.method} ${url.pathname}: ${e.stack || e.message}`);
+        if (ctx.library.ready) ctx.library.storeFailed(e);
+      }
+      if (!res.headersSent) sendError(res, e instanceof HttpError ? e : new HttpError(500, 'server_error'));
+      else res.destroy();
+    }
+  }
+
+  health(ctx, res) {
+    const lib = ctx.library;
+    sendJson(res, 200, {
+      ok: true,
+      library: lib.ready ? 'ready' : 'unavailable',
+      storage: { full: lib.storage.full, low: lib.storage.low },
+    });
+  }
+
+  // ---- busy: open backup runs ---------------------------------------------------
+
+  restoreRuns(library, runs) {
+    for (const r of runs) {
+      this.openRuns.set(r.id, { library, lastActivity: Date.parse(r.last_activity_at) || Date.now() });
+    }
+  }
+
+  dropRuns(library) {
+    for (const [id, r] of this.openRuns) if (r.library === library) this.openRuns.delete(id);
+  }
+
+  runOpened(library, id) { this.openRuns.set(id, { library, lastActivity: Date.now() }); }
+  runTouched(id) { const r = this.openRuns.get(id); if (r) r.lastActivity = Date.now(); }
+  runClosed(id) { this.openRuns.delete(id); }
+  libraryBusy(library) {
+    for (const r of this.openRuns.values()) if (r.library === library) return true;
+    return false;
+  }
+
+  /** Ends runs whose phone went quiet, as interrupted because it could not reach this computer. */
+  sweepRuns() {
+    const limit = Date.now() - this.cfg.runIdleMs;
+    for (const [id, r] of this.openRuns) {
+      if (r.lastActivity > limit) continue;
+      if ([...r.library.uploads].some((u) => u.runId === id)) { r.lastActivity = Date.now(); continue; }
+      this.openRuns.delete(id);
+      if (!r.library.ready) continue;
+      try {
+        r.library.store.closeRun(id, { outcome: 'interrupted', detail: 'server_unreachable' });
+        logger.for(`Library ${r.library.name}`).info(`run ${id} ended: the phone went quiet`);
+      } catch (e) {
+        r.library.storeFailed(e);
+      }
+    }
+  }
+
+  // ---- web gallery sessions ------------------------------------------------------
+
+  newSession(port) {
+    const now = Date.now();
+    if (this.sessions.size >= 1000) {
+      for (const [k, s] of this.sessions) if (s.expires < now) this.sessions.delete(k);
+      while (this.sessions.size >= 1000) this.sessions.delete(this.sessions.keys().next().value);
+    }
+    const id = require('node:crypto').randomBytes(32).toString('base64url');
+    this.sessions.set(id, { port, expires: now + webGallery.SESSION_MS });
+    return id;
+  }
+
+  sessionValid(id, port) {
+    const s = id && this.sessions.get(id);
+    if (!s) return false;
+    if (s.expires < Date.now()) { this.sessions.delete(id); return false; }
+    return s.port === port;
+  }
+
+  // ---- stop ------------------------------------------------------------------------
+
+  /** Stops listening, aborts uploads (their part files are removed), closes every database. */
+  async stop() {
+    if (this.stopping) return;
+    this.stopping = true;
+    log.info('stopping');
+    for (const t of this.timers) { clearInterval(t); clearTimeout(t); }
+    const closing = [];
+    for (const b of this.bindings) {
+      if (!b.server) continue;
+      closing.push(new Promise((r) => b.server.close(() => r())));
+    }
+    for (const lib of this.libraries.values()) lib.stop();
+    for (const b of this.bindings) if (b.server) b.server.closeAllConnections();
+    await Promise.race([Promise.all(closing), new Promise((r) => setTimeout(r, 1500).unref())]);
+    log.info(`stopped at ${iso()}`);
+  }
+}
+
+module.exports = { Service };

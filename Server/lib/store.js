@@ -1,0 +1,404 @@
+'use strict';
+// One library's records in SQLite (better-sqlite3): paired phones, backup
+// runs and the files they brought. Dates are stored and answered as ISO 8601
+// UTC texts with milliseconds ("2024-05-01T10:20:30.123Z"), a form the Hub's
+// date reader takes (Part 4.1, rule 2).
+
+const Database = require('better-sqlite3');
+
+const SCHEMA_VERSION = 1;
+const OVERDUE_MS = 7 * 24 * 3600 * 1000; // backup_overdue: no backup for 7 days
+const OFFERED_WINDOW_MS = 30 * 24 * 3600 * 1000; // a phone "still has" a file it offered in 30 days
+
+const SCHEMA = `
+CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT);
+CREATE TABLE IF NOT EXISTS devices (
+  id TEXT PRIMARY KEY,
+  reported_name TEXT NOT NULL,
+  custom_name TEXT,
+  phone_tag TEXT,
+  model TEXT,
+  key_hash TEXT NOT NULL,
+  key_tag TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  last_seen_at TEXT,
+  last_backup_at TEXT,
+  still_pending INTEGER,
+  pending_at TEXT,
+  moved_at TEXT,
+  removed_at TEXT
+);
+CREATE INDEX IF NOT EXISTS devices_tag ON devices(phone_tag);
+CREATE TABLE IF NOT EXISTS runs (
+  id TEXT PRIMARY KEY,
+  device_id TEXT,
+  device_name TEXT NOT NULL,
+  kind TEXT NOT NULL DEFAULT 'run',
+  trigger TEXT NOT NULL DEFAULT '',
+  started_at TEXT NOT NULL,
+  ended_at TEXT,
+  last_activity_at TEXT NOT NULL,
+  added INTEGER NOT NULL DEFAULT 0,
+  added_videos INTEGER NOT NULL DEFAULT 0,
+  added_bytes INTEGER NOT NULL DEFAULT 0,
+  duplicates INTEGER NOT NULL DEFAULT 0,
+  repaired INTEGER NOT NULL DEFAULT 0,
+  failed INTEGER NOT NULL DEFAULT 0,
+  daily_limit INTEGER NOT NULL DEFAULT 0,
+  added_today INTEGER,
+  still_pending INTEGER NOT NULL DEFAULT 0,
+  outcome TEXT NOT NULL DEFAULT '',
+  detail TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS runs_ended ON runs(ended_at);
+CREATE INDEX IF NOT EXISTS runs_open ON runs(ended_at) WHERE ended_at IS NULL;
+CREATE TABLE IF NOT EXISTS files (
+  id INTEGER PRIMARY KEY,
+  sha256 TEXT NOT NULL UNIQUE,
+  rel_path TEXT NOT NULL UNIQUE,
+  size INTEGER NOT NULL,
+  media TEXT NOT NULL,
+  device_id TEXT,
+  run_id TEXT,
+  original_name TEXT NOT NULL,
+  taken_at TEXT NOT NULL,
+  day TEXT NOT NULL,
+  added_at TEXT NOT NULL,
+  verified_at TEXT,
+  damaged_at TEXT,
+  missing_at TEXT,
+  offered_at TEXT
+);
+CREATE INDEX IF NOT EXISTS files_day ON files(day);
+CREATE INDEX IF NOT EXISTS files_device ON files(device_id);
+CREATE INDEX IF NOT EXISTS files_verified ON files(verified_at);
+`;
+
+const iso = (ms = Date.now()) => new Date(ms).toISOString();
+
+function openDatabase(file, { readonly = false } = {}) {
+  const db = new Database(file, readonly ? { readonly: true, fileMustExist: true } : {});
+  db.pragma('busy_timeout = 5000');
+  if (!readonly) {
+    db.pragma('journal_mode = WAL');
+    db.pragma('synchronous = NORMAL');
+  }
+  return db;
+}
+
+class Store {
+  /** Opens (and creates or migrates) the database at `file`. Throws on failure. */
+  constructor(file) {
+    this.dbFile = file;
+    this.db = openDatabase(file);
+    this.db.exec(SCHEMA);
+    this.db.prepare("INSERT OR IGNORE INTO meta (key, value) VALUES ('schema', ?)").run(String(SCHEMA_VERSION));
+    this.q = this.prepare();
+  }
+
+  prepare() {
+    const p = (sql) => this.db.prepare(sql);
+    return {
+      deviceById: p('SELECT * FROM devices WHERE id = ?'),
+      allDeviceKeys: p('SELECT id, key_hash FROM devices'),
+      insertDevice: p(`INSERT INTO devices (id, reported_name, phone_tag, model, key_hash, key_tag, created_at, last_seen_at)
+                       VALUES (@id, @reported_name, @phone_tag, @model, @key_hash, @key_tag, @created_at, @created_at)`),
+      seen: p('UPDATE devices SET last_seen_at = ?, removed_at = NULL WHERE id = ?'),
+      reportedName: p('UPDATE devices SET reported_name = ? WHERE id = ?'),
+      rename: p('UPDATE devices SET custom_name = ? WHERE id = ? AND removed_at IS NULL'),
+      remove: p('UPDATE devices SET removed_at = ? WHERE id = ? AND removed_at IS NULL'),
+      moved: p('UPDATE devices SET moved_at = ? WHERE id = ?'),
+      pending: p('UPDATE devices SET still_pending = ?, pending_at = ? WHERE id = ?'),
+      backedUp: p('UPDATE devices SET last_backup_at = ? WHERE id = ?'),
+      deviceByTag: p(`SELECT * FROM devices WHERE phone_tag = ? ORDER BY created_at DESC LIMIT 1`),
+      listDevices: p(`SELECT d.*, IFNULL(c.photos, 0) AS photos, IFNULL(c.videos, 0) AS videos, IFNULL(c.bytes, 0) AS bytes
+                      FROM devices d LEFT JOIN (
+                        SELECT device_id, SUM(media = 'photo') AS photos, SUM(media = 'video') AS videos, SUM(size) AS bytes
+                        FROM files WHERE missing_at IS NULL GROUP BY device_id) c ON c.device_id = d.id
+                      WHERE d.removed_at IS NULL ORDER BY d.created_at, d.id`),
+      pairingDevices: p('SELECT id, reported_name, custom_name, key_tag, created_at FROM devices ORDER BY created_at, id'),
+      stats: p(`SELECT f.device_id AS device_id, COALESCE(d.custom_name, d.reported_name, 'Phone') AS name,
+                       SUM(f.media = 'photo') AS photos, SUM(f.media = 'video') AS videos, SUM(f.size) AS bytes
+                FROM files f LEFT JOIN devices d ON d.id = f.device_id
+                WHERE f.missing_at IS NULL GROUP BY f.device_id ORDER BY MIN(f.added_at)`),
+      insertRun: p(`INSERT INTO runs (id, device_id, device_name, kind, trigger, started_at, ended_at, last_activity_at,
+                       added, added_videos, failed, daily_limit, added_today, still_pending, outcome, detail)
+                    VALUES (@id, @device_id, @device_name, 'run', @trigger, @started_at, @ended_at, @last_activity_at,
+                       @added, @added_videos, @failed, @daily_limit, @added_today, @still_pending, @outcome, @detail)`),
+      runById: p('SELECT * FROM runs WHERE id = ?'),
+      openRuns: p('SELECT id, device_id, last_activity_at FROM runs WHERE ended_at IS NULL'),
+      touchRun: p('UPDATE runs SET last_activity_at = ? WHERE id = ?'),
+      runAdded: p(`UPDATE runs SET added = added + 1, added_videos = added_videos + @video, added_bytes = added_bytes + @size,
+                     last_activity_at = @now WHERE id = @id`),
+      runDuplicate: p('UPDATE runs SET duplicates = duplicates + 1, last_activity_at = ? WHERE id = ?'),
+      runRepaired: p('UPDATE runs SET repaired = repaired + 1, last_activity_at = ? WHERE id = ?'),
+      closeRun: p(`UPDATE runs SET ended_at = @ended_at, last_activity_at = @ended_at, outcome = @outcome, detail = @detail,
+                     failed = @failed, daily_limit = @daily_limit, added_today = @added_today, still_pending = @still_pending
+                   WHERE id = @id AND ended_at IS NULL`),
+      activity: p(`SELECT * FROM runs WHERE ended_at IS NOT NULL AND ended_at >= ? ORDER BY ended_at DESC LIMIT 1000`),
+      addedSince: p('SELECT COUNT(*) AS n FROM files WHERE device_id = ? AND added_at >= ?'),
+      fileBySha: p('SELECT * FROM files WHERE sha256 = ?'),
+      fileById: p('SELECT * FROM files WHERE id = ?'),
+      pathTaken: p('SELECT 1 FROM files WHERE rel_path = ?'),
+      insertFile: p(`INSERT INTO files (sha256, rel_path, size, media, device_id, run_id, original_name, taken_at, day, added_at,
+                        verified_at, offered_at)
+                     VALUES (@sha256, @rel_path, @size, @media, @device_id, @run_id, @original_name, @taken_at, @day, @now, @now, @now)`),
+      repaired: p('UPDATE files SET damaged_at = NULL, verified_at = ?, offered_at = ? WHERE id = ?'),
+      offered: p('UPDATE files SET offered_at = ? WHERE sha256 = ?'),
+      nextToVerify: p(`SELECT id, sha256, rel_path, size FROM files WHERE missing_at IS NULL AND (verified_at IS NULL OR verified_at < ?)
+                       ORDER BY verified_at IS NOT NULL, verified_at, id LIMIT 1`),
+      verified: p('UPDATE files SET verified_at = ?, damaged_at = NULL WHERE id = ?'),
+      damaged: p('UPDATE files SET verified_at = ?, damaged_at = IFNULL(damaged_at, ?) WHERE id = ?'),
+      missing: p('UPDATE files SET missing_at = ? WHERE id = ?'),
+      damagedCounts: p(`SELECT
+            SUM(CASE WHEN d.id IS NOT NULL AND d.removed_at IS NULL AND d.moved_at IS NULL AND f.offered_at >= @since THEN 1 ELSE 0 END) AS waiting,
+            SUM(CASE WHEN d.id IS NOT NULL AND d.removed_at IS NULL AND d.moved_at IS NULL AND f.offered_at >= @since THEN 0 ELSE 1 END) AS gone
+          FROM files f LEFT JOIN devices d ON d.id = f.device_id
+          WHERE f.damaged_at IS NOT NULL AND f.missing_at IS NULL`),
+      days: p(`SELECT day, COUNT(*) AS n FROM files WHERE missing_at IS NULL AND (@before IS NULL OR day < @before)
+               GROUP BY day ORDER BY day DESC LIMIT @limit`),
+      filesOfDays: p(`SELECT id, rel_path, media, original_name, taken_at, day FROM files
+                      WHERE missing_at IS NULL AND day <= @newest AND day >= @oldest ORDER BY day DESC, taken_at DESC, id DESC`),
+      mediaCount: p('SELECT COUNT(*) AS n FROM files WHERE missing_at IS NULL'),
+    };
+  }
+
+  /**
+   * Closes the database. A clean close folds the write-ahead log back into the
+   * file and leaves it in rollback mode, so that a stopped library is one file
+   * that tools/library-info.js can read without creating anything beside it.
+   */
+  close() {
+    try {
+      this.db.pragma('wal_checkpoint(TRUNCATE)');
+      this.db.pragma('journal_mode = DELETE');
+    } catch { /* another reader holds it, or the drive is gone: the log stays for the next open */ }
+    try { this.db.close(); } catch { /* already closed */ }
+  }
+
+  // ---- devices -------------------------------------------------------------
+
+  addDevice(d) {
+    this.q.insertDevice.run(d);
+    return this.q.deviceById.get(d.id);
+  }
+
+  device(id) { return this.q.deviceById.get(id) || null; }
+  deviceKeys() { return this.q.allDeviceKeys.all(); }
+  deviceByTag(tag) { return tag ? this.q.deviceByTag.get(tag) || null : null; }
+
+  /** A phone made an authenticated request: it is seen now, and reappears if it had been removed. */
+  seen(id, reportedName) {
+    this.q.seen.run(iso(), id);
+    if (reportedName) this.q.reportedName.run(reportedName, id);
+  }
+
+  /** Sets or (for an empty name) clears the custom name. False when no shown phone has that id. */
+  rename(id, name) {
+    const trimmed = typeof name === 'string' ? name.trim() : '';
+    return this.q.rename.run(trimmed === '' ? null : trimmed, id).changes > 0;
+  }
+
+  remove(id) { return this.q.remove.run(iso(), id).changes > 0; }
+  markMoved(id) { this.q.moved.run(iso(), id); }
+
+  devices(now = Date.now()) {
+    return this.q.listDevices.all().map((d) => deviceJson(d, now));
+  }
+
+  pairingDevices() {
+    return this.q.pairingDevices.all().map((d) => ({
+      id: d.id,
+      name: d.custom_name || d.reported_name || 'Phone',
+      key_tag: d.key_tag,
+      created_at: d.created_at,
+    }));
+  }
+
+  stats() {
+    return this.q.stats.all().map((s) => ({
+      device_id: s.device_id,
+      name: s.name || 'Phone',
+      photo_count: s.photos + s.videos,
+      media_count: s.photos + s.videos,
+      photos: s.photos,
+      videos: s.videos,
+      total_bytes: s.bytes,
+    }));
+  }
+
+  // ---- runs ----------------------------------------------------------------
+
+  openRun({ id, device, trigger, stillPending }) {
+    const now = iso();
+    this.q.insertRun.run({
+      id, device_id: device.id, device_name: displayName(device), trigger: trigger || '',
+      started_at: now, ended_at: null, last_activity_at: now, added: 0, added_videos: 0, failed: 0,
+      daily_limit: 0, added_today: null, still_pending: stillPending || 0, outcome: '', detail: '',
+    });
+    return this.run(id);
+  }
+
+  /** A run that opens and ends at once: a phone's report, or a refused attempt. */
+  recordRun({ id, deviceId, deviceName, trigger, outcome, detail, failed, dailyLimit, addedToday, stillPending, startedAt }) {
+    const now = iso();
+    this.q.insertRun.run({
+      id, device_id: deviceId || null, device_name: deviceName || 'Phone', trigger: trigger || '',
+      started_at: startedAt || now, ended_at: now, last_activity_at: now, added: 0, added_videos: 0,
+      failed: failed || 0, daily_limit: dailyLimit || 0, added_today: addedToday ?? null, still_pending: stillPending || 0,
+      outcome: outcome || '', detail: detail || '',
+    });
+    if (deviceId && stillPending != null) this.q.pending.run(stillPending, now, deviceId);
+    return this.run(id);
+  }
+
+  run(id) { return this.q.runById.get(id) || null; }
+  openRuns() { return this.q.openRuns.all(); }
+  touchRun(id) { this.q.touchRun.run(iso(), id); }
+
+  /** Ends an open run. Returns the ended run, or null when it was not open. */
+  closeRun(id, { outcome, detail, failed = 0, dailyLimit = 0, addedToday = null, stillPending = null }) {
+    const run = this.run(id);
+    if (!run || run.ended_at) return null;
+    const now = iso();
+    let today = addedToday;
+    if (today == null && run.device_id) today = this.q.addedSince.get(run.device_id, iso(startOfLocalDay())).n;
+    const pending = stillPending ?? run.still_pending;
+    this.db.transaction(() => {
+      this.q.closeRun.run({
+        id, ended_at: now, outcome: outcome || '', detail: detail || '', failed, daily_limit: dailyLimit,
+        added_today: today, still_pending: pending,
+      });
+      if (run.device_id) {
+        if (stillPending != null) this.q.pending.run(stillPending, now, run.device_id);
+        if (run.added > 0 || SUCCESS_OUTCOMES.has(outcome)) this.q.backedUp.run(now, run.device_id);
+      }
+    })();
+    return this.run(id);
+  }
+
+  activity(days, now = Date.now()) {
+    return this.q.activity.all(iso(now - days * 86400_000)).map(runJson);
+  }
+
+  // ---- files ---------------------------------------------------------------
+
+  fileBySha(sha) { return this.q.fileBySha.get(sha) || null; }
+  file(id) { return this.q.fileById.get(id) || null; }
+  pathTaken(rel) { return !!this.q.pathTaken.get(rel); }
+
+  /** Records a stored file and counts it in its run, in one transaction. Throws on a duplicate hash or path. */
+  addFile(f) {
+    const now = iso();
+    this.db.transaction(() => {
+      this.q.insertFile.run({ ...f, now });
+      if (f.run_id) this.q.runAdded.run({ id: f.run_id, video: f.media === 'video' ? 1 : 0, size: f.size, now });
+    })();
+  }
+
+  duplicate(runId) { if (runId) this.q.runDuplicate.run(iso(), runId); }
+
+  repaired(fileId, runId) {
+    const now = iso();
+    this.q.repaired.run(now, now, fileId);
+    if (runId) this.q.runRepaired.run(now, runId);
+  }
+
+  /** The phone offers these hashes: marks known ones as offered, returns the ones the library needs. */
+  check(hashes) {
+    const now = iso();
+    const need = [];
+    this.db.transaction(() => {
+      for (const sha of hashes) {
+        const f = this.q.fileBySha.get(sha);
+        if (!f) { need.push(sha); continue; }
+        this.q.offered.run(now, sha);
+        if (f.damaged_at && !f.missing_at) need.push(sha);
+      }
+    })();
+    return need;
+  }
+
+  nextToVerify(olderThanMs) { return this.q.nextToVerify.get(iso(Date.now() - olderThanMs)) || null; }
+  markVerified(id) { this.q.verified.run(iso(), id); }
+  markDamaged(id) { const now = iso(); this.q.damaged.run(now, now, id); }
+  markMissing(id) { this.q.missing.run(iso(), id); }
+
+  damagedCounts(now = Date.now()) {
+    const r = this.q.damagedCounts.get({ since: iso(now - OFFERED_WINDOW_MS) });
+    return { waiting: r.waiting || 0, gone: r.gone || 0 };
+  }
+
+  /** Up to `limit` days (newest first) older than `before` (YYYY-MM-DD) with their files. */
+  daysWithFiles(before, limit) {
+    const days = this.q.days.all({ before: before || null, limit });
+    if (days.length === 0) return [];
+    const files = this.q.filesOfDays.all({ newest: days[0].day, oldest: days[days.length - 1].day });
+    const byDay = new Map(days.map((d) => [d.day, []]));
+    for (const f of files) byDay.get(f.day)?.push(f);
+    return days.map((d) => ({ day: d.day, files: byDay.get(d.day) }));
+  }
+
+  mediaCount() { return this.q.mediaCount.get().n; }
+}
+
+const SUCCESS_OUTCOMES = new Set(['done', 'caught_up', 'limit_reached', 'time_up', 'more_to_check']);
+
+function startOfLocalDay(now = new Date()) {
+  return new Date(now.getFullYear(), now.getMonth(), now.getDate()).getTime();
+}
+
+function displayName(d) {
+  return d.custom_name || d.reported_name || 'Phone';
+}
+
+function deviceJson(d, now) {
+  const count = (d.photos || 0) + (d.videos || 0);
+  const overdue = !!(d.last_backup_at && !d.moved_at && now - Date.parse(d.last_backup_at) > OVERDUE_MS);
+  return {
+    id: d.id,
+    name: displayName(d),
+    reported_name: d.reported_name,
+    custom_name: d.custom_name,
+    model: d.model,
+    created_at: d.created_at,
+    last_seen_at: d.last_seen_at,
+    last_backup_at: d.last_backup_at,
+    photo_count: count,
+    media_count: count,
+    photos: d.photos || 0,
+    videos: d.videos || 0,
+    total_bytes: d.bytes || 0,
+    still_pending: d.still_pending,
+    pending_at: d.pending_at,
+    backup_overdue: overdue,
+    phone_tag: d.phone_tag,
+    moved_at: d.moved_at,
+    key_tag: d.key_tag,
+  };
+}
+
+function runJson(r) {
+  return {
+    id: r.id,
+    kind: r.kind,
+    device_id: r.device_id,
+    device_name: r.device_name,
+    trigger: r.trigger,
+    started_at: r.started_at,
+    ended_at: r.ended_at,
+    added: r.added,
+    added_videos: r.added_videos,
+    added_bytes: r.added_bytes,
+    duplicates: r.duplicates,
+    repaired: r.repaired,
+    failed: r.failed,
+    daily_limit: r.daily_limit,
+    added_today: r.added_today ?? r.added,
+    still_pending: r.still_pending,
+    outcome: r.outcome,
+    detail: r.detail,
+  };
+}
+
+module.exports = { Store, openDatabase, runJson, deviceJson, iso, OVERDUE_MS, OFFERED_WINDOW_MS };

@@ -1,0 +1,55 @@
+'use strict';
+// Pelorin backup service. Started by Pelorin Hub as `node server.js` in this
+// folder, configured by the environment of Part 3.1 (see README.md).
+
+const path = require('node:path');
+const fs = require('node:fs');
+const { fromEnv } = require('./lib/config');
+const { Service } = require('./lib/service');
+const { logger } = require('./lib/log');
+
+const log = logger.for('Server');
+
+function main() {
+  let cfg;
+  try {
+    cfg = fromEnv(process.env);
+  } catch (e) {
+    log.error(`cannot start: ${e.message}`);
+    process.exit(2);
+  }
+  // LOG_DIR usually lies inside the main library folder: never create it while that folder is missing.
+  logger.setDirectory(cfg.logDir, () => {
+    const inside = cfg.logDir && (cfg.logDir + path.sep).startsWith(cfg.uploadDir + path.sep);
+    return !inside || fs.existsSync(cfg.uploadDir);
+  });
+
+  const service = new Service(cfg);
+  let stopping = false;
+  const stop = (signal) => {
+    if (stopping) return;
+    stopping = true;
+    log.info(`${signal} received`);
+    const hard = setTimeout(() => process.exit(0), 2500);
+    hard.unref();
+    service.stop().catch((e) => log.error(`stop: ${e.message}`)).finally(() => {
+      logger.closeFile();
+      process.exit(0);
+    });
+  };
+  process.on('SIGTERM', () => stop('SIGTERM'));
+  process.on('SIGINT', () => stop('SIGINT'));
+  process.on('SIGHUP', () => log.info('SIGHUP ignored'));
+  process.on('unhandledRejection', (e) => log.error(`unhandled rejection: ${e && e.stack || e}`));
+  process.on('uncaughtException', (e) => {
+    log.error(`uncaught exception: ${e && e.stack || e}`);
+    process.exit(1);
+  });
+
+  service.start().catch((e) => {
+    log.error(`cannot listen on port ${cfg.port}: ${e.code || e.message}`);
+    process.exit(1);
+  });
+}
+
+main();

@@ -1,0 +1,132 @@
+'use strict';
+// Upload safety: names that leave the library folder, bodies over the limit,
+// wrong keys, wrong hashes, damaged copies found and repaired.
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const crypto = require('node:crypto');
+const { startService, request, uploadFile, pair, waitFor, mediaFiles } = require('./helpers');
+const hub = require('./hub-readers');
+
+const LIMIT = 1024 * 1024;
+
+test('uploads refuse escaping names, oversize bodies, wrong keys and wrong hashes', async (t) => {
+  const svc = await startService({ libraries: [{ name: 'Ana' }], env: { PELORIN_MAX_UPLOAD_BYTES: String(LIMIT) } });
+  t.after(async () => { await svc.stop(); svc.cleanup(); });
+  const ana = svc.libs[0];
+  const port = svc.main.port;
+  const p = await pair(port, ana.key, 'Phone');
+  const other = await pair(port, ana.key, 'Other phone');
+  const run = (await request(port, 'POST', '/phone/v1/runs', { key: p.device_key, json: {} })).data.run_id;
+  const body = crypto.randomBytes(2048);
+
+  await t.test('path traversal and unsafe names', async () => {
+    const names = ['../evil.jpg', '..', '.', '../../etc/passwd', 'a/b.jpg', 'a\\b.jpg', '/abs.jpg', '.hidden.jpg',
+      'nul\u0000.jpg', 'x.jpg.', '', 'con:.jpg', `${'a'.repeat(250)}.jpg`, '%2e%2e%2fevil.jpg'.replace(/%2e/g, '.').replace('%2f', '/')];
+    for (const name of names) {
+      const r = await uploadFile(port, p.device_key, run, { name, body });
+      assert.equal(r.status, 400, `name ${JSON.stringify(name)}: ${JSON.stringify(r.data)}`);
+      assert.equal(r.data.error, 'bad_name');
+    }
+    assert.ok(!fs.existsSync(path.join(svc.root, 'evil.jpg')));
+    assert.deepEqual(mediaFiles(ana.folder), []);
+  });
+
+  await t.test('bodies over the limit are refused before they are read', async () => {
+    const big = crypto.randomBytes(LIMIT + 1);
+    const r = await uploadFile(port, p.device_key, run, { name: 'BIG.MOV', body: big });
+    assert.equal(r.status, 413);
+    assert.equal(r.data.error, 'too_large');
+    assert.equal(r.data.max_upload_bytes, LIMIT);
+    const exact = crypto.randomBytes(LIMIT);
+    assert.equal((await uploadFile(port, p.device_key, run, { name: 'EXACT.MOV', body: exact })).status, 201);
+    assert.equal((await request(port, 'POST', '/phone/v1/pair', { key: ana.key, body: 'x'.repeat(65 * 1024) })).status, 413);
+  });
+
+  await t.test('wrong keys', async () => {
+    const wrong = `${p.device_key.slice(0, -1)}${p.device_key.endsWith('0') ? '1' : '0'}`;
+    assert.equal((await uploadFile(port, wrong, run, { name: 'A.JPG', body })).status, 401);
+    assert.equal((await uploadFile(port, ana.key, run, { name: 'A.JPG', body })).status, 401, 'a library key is no device key');
+    assert.equal((await uploadFile(port, svc.main.key, run, { name: 'A.JPG', body })).status, 401);
+    // Another phone's key cannot upload into this phone's run.
+    assert.equal((await uploadFile(port, other.device_key, run, { name: 'A.JPG', body })).status, 404);
+  });
+
+  await t.test('a body that does not match its hash is not kept', async () => {
+    const r = await uploadFile(port, p.device_key, run, { name: 'B.JPG', body, sha256: 'b'.repeat(64) });
+    assert.equal(r.status, 422);
+    assert.equal(r.data.error, 'hash_mismatch');
+    const r2 = await uploadFile(port, p.device_key, run, { name: 'B.JPG', body, sha256: 'xyz' });
+    assert.equal(r2.status, 400);
+    assert.deepEqual(mediaFiles(ana.folder).map((f) => path.basename(f)), ['EXACT.MOV']);
+    assert.deepEqual(fs.readdirSync(path.join(ana.folder, '.pelorin', '.parts')), []);
+  });
+
+  await t.test('uploads without Expect: 100-continue work too', async () => {
+    const r = await uploadFile(port, p.device_key, run, { name: 'C.JPG', body, expect: false });
+    assert.equal(r.status, 201);
+    const d = await uploadFile(port, p.device_key, run, { name: 'C.JPG', body, expect: false });
+    assert.deepEqual([d.status, d.data.status], [200, 'duplicate']);
+  });
+
+  await t.test('the run counts what was stored', async () => {
+    const fin = await request(port, 'POST', `/phone/v1/runs/${run}/finish`, { key: p.device_key, json: { outcome: 'done', failed: 1 } });
+    assert.equal(fin.data.added, 2);
+    assert.equal(fin.data.added_videos, 1);
+    assert.equal(fin.data.failed, 1);
+    assert.equal(fin.data.duplicates, 1);
+    assert.equal((await uploadFile(port, p.device_key, run, { name: 'D.JPG', body: crypto.randomBytes(5) })).status, 409);
+  });
+});
+
+test('damaged copies: found by the slow check, waiting while the phone has them, repaired by a new upload', async (t) => {
+  const svc = await startService({
+    libraries: [{ name: 'Ana' }],
+    env: { PELORIN_VERIFY_START_MS: '0', PELORIN_VERIFY_INTERVAL_MS: '20', PELORIN_VERIFY_AGE_MS: '0' },
+  });
+  t.after(async () => { await svc.stop(); svc.cleanup(); });
+  const ana = svc.libs[0];
+  const port = svc.main.port;
+  const get = async (p) => (await request(ana.port, 'GET', p, { key: ana.key })).text;
+  const p = await pair(port, ana.key, 'Phone');
+  const run = (await request(port, 'POST', '/phone/v1/runs', { key: p.device_key, json: {} })).data.run_id;
+  const files = [0, 1, 2].map(() => crypto.randomBytes(3000));
+  for (const [i, body] of files.entries()) {
+    assert.equal((await uploadFile(port, p.device_key, run, { name: `IMG_${i}.JPG`, body })).status, 201);
+  }
+  await request(port, 'POST', `/phone/v1/runs/${run}/finish`, { key: p.device_key, json: { outcome: 'done' } });
+  assert.deepEqual(hub.damaged(await get('/gallery/damaged')), { waiting: 0, gone: 0 });
+
+  // Flip bytes of one copy; delete another (a file the user removed is not "damaged").
+  const [f0, f1] = mediaFiles(ana.folder);
+  const file0 = path.join(ana.folder, f0);
+  const bad = Buffer.from(files[0]);
+  bad[100] ^= 0xff;
+  fs.writeFileSync(file0, bad);
+  fs.unlinkSync(path.join(ana.folder, f1));
+  await waitFor(async () => hub.damaged(await get('/gallery/damaged')).waiting === 1, { what: 'damaged copy found' });
+  assert.deepEqual(hub.damaged(await get('/gallery/damaged')), { waiting: 1, gone: 0 });
+  await waitFor(async () => hub.stats(await get('/gallery/devices/stats')).mediaCount === 2, { what: 'missing file dropped' });
+
+  // The phone asks what is needed: the damaged copy is, the others are not.
+  const sha = (b) => crypto.createHash('sha256').update(b).digest('hex');
+  const check = await request(port, 'POST', '/phone/v1/check', { key: p.device_key, json: { sha256: files.map(sha) } });
+  assert.deepEqual(check.data.need, [sha(files[0])]);
+  const run2 = (await request(port, 'POST', '/phone/v1/runs', { key: p.device_key, json: {} })).data.run_id;
+  const rep = await uploadFile(port, p.device_key, run2, { name: 'IMG_0.JPG', body: files[0] });
+  assert.deepEqual([rep.status, rep.data.status], [200, 'repaired']);
+  assert.deepEqual(fs.readFileSync(file0), files[0]);
+  assert.deepEqual(hub.damaged(await get('/gallery/damaged')), { waiting: 0, gone: 0 });
+  const fin = await request(port, 'POST', `/phone/v1/runs/${run2}/finish`, { key: p.device_key, json: { outcome: 'done' } });
+  assert.equal(fin.data.repaired, 1);
+  assert.equal(fin.data.added, 0);
+
+  // A damaged copy of a phone that was removed can no longer be repaired: "gone".
+  const bad2 = Buffer.from(files[2]);
+  bad2[5] ^= 0xff;
+  fs.writeFileSync(path.join(ana.folder, mediaFiles(ana.folder)[1]), bad2);
+  await request(ana.port, 'DELETE', `/gallery/devices/${p.device_id}`, { key: ana.key });
+  await waitFor(async () => hub.damaged(await get('/gallery/damaged')).gone === 1, { what: 'gone copy' });
+});
