@@ -11,7 +11,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const crypto = require('node:crypto');
-const { pipeline } = require('node:stream/promises');
+const { PartWriter } = require('./part-writer');
 const { HttpError, sendJson, readJson, count, code, text } = require('./http-util');
 const keys = require('./keys');
 const { runJson, iso } = require('./store');
@@ -321,44 +321,43 @@ async function upload(ctx, req, res, library, device, runId) {
     return refuse(req, res, 507, { error: 'disk_full', outcome: 'interrupted', detail: 'disk_full' });
   }
 
-  if (req.expectsContinue) res.writeContinue();
   const part = path.join(library.partsDir, `${runId}-${crypto.randomUUID()}.part`);
-  const out = fs.createWriteStream(part, { flags: 'wx', mode: 0o644, flush: true, highWaterMark: 1 << 20 });
-  const hash = crypto.createHash('sha256');
-  let received = 0;
+  const writer = new PartWriter(part);
   let aborted = null;
   const job = {
     runId,
     abort(reason) {
       if (aborted) return;
       aborted = reason;
+      writer.abort();
       req.destroy();
-      out.destroy();
-      try { fs.unlinkSync(part); } catch { /* not there */ }
     },
   };
   library.uploads.add(job);
   try {
-    req.on('data', (c) => { received += c.length; hash.update(c); });
+    await writer.open();
+    if (req.expectsContinue) res.writeContinue();
+    let got;
     try {
-      await pipeline(req, out);
+      got = await writer.consume(req);
     } catch (e) {
+      writer.abort();
       if (aborted) return;
-      if (e.code === 'ENOSPC') {
-        unlinkQuiet(part);
+      if (e.code === 'ENOSPC' || e.code === 'EDQUOT') {
         endDiskFull(ctx, library, runId);
         return sendJson(res, 507, { error: 'disk_full', outcome: 'interrupted', detail: 'disk_full' }, { Connection: 'close' });
       }
-      unlinkQuiet(part);
-      if (!res.headersSent && !req.destroyed) sendJson(res, 400, { error: 'incomplete' });
+      if (!res.headersSent && !req.destroyed) sendJson(res, 400, { error: 'incomplete' }, { Connection: 'close' });
       return;
     }
-    if (!out.closed) await new Promise((r) => out.once('close', r)); // flushed to disk before "close"
-    if (aborted || library.store !== store) { unlinkQuiet(part); throw new HttpError(503, 'library_unavailable'); }
-    if (received !== size) { unlinkQuiet(part); return sendJson(res, 400, { error: 'incomplete' }); }
-    if (hash.digest('hex') !== sha) { unlinkQuiet(part); return sendJson(res, 422, { error: 'hash_mismatch' }); }
+    if (aborted || library.store !== store) { writer.abort(); throw new HttpError(503, 'library_unavailable'); }
+    if (got.bytes !== size) { writer.abort(); return sendJson(res, 400, { error: 'incomplete' }); }
+    if (got.sha256 !== sha) { writer.abort(); return sendJson(res, 422, { error: 'hash_mismatch' }); }
     ctx.service.runTouched(runId);
     return sendJson(res, ...place(library, store, part, { sha, name, size, runId, device, taken: takenDay(params.get('taken_at')) }));
+  } catch (e) {
+    writer.abort();
+    throw e;
   } finally {
     library.uploads.delete(job);
   }

@@ -1,0 +1,148 @@
+'use strict';
+// Writes an upload's body to its part file while hashing it.
+//
+// Chunks from the socket are gathered and written with one writev per batch
+// (fewer trips to the thread pool than one write per 64 KiB chunk), the
+// request is paused while too much waits to be written, and every SYNC_EVERY
+// bytes an fdatasync runs beside the writes so that the disk flushes while the
+// body is still arriving: the final fsync, which makes the file durable
+// before the phone is told it is stored, then has little left to do.
+
+const fs = require('node:fs');
+const crypto = require('node:crypto');
+
+const PAUSE_ABOVE = 8 << 20; // bytes waiting to be written before the socket is paused
+const SYNC_EVERY = 32 << 20;
+const MAX_BATCH = 1024; // iovecs per writev (IOV_MAX)
+
+class PartWriter {
+  constructor(file) {
+    this.file = file;
+    this.fd = null;
+    this.queue = [];
+    this.queued = 0;
+    this.written = 0;
+    this.syncedAt = 0;
+    this.writing = false;
+    this.syncing = false;
+    this.failed = null;
+    this.hash = crypto.createHash('sha256');
+    this.received = 0;
+    this.waiters = [];
+    this.wantClose = false;
+  }
+
+  open() {
+    return new Promise((resolve, reject) => {
+      fs.open(this.file, 'wx', 0o644, (err, fd) => {
+        if (err) { reject(err); return; }
+        this.fd = fd;
+        resolve();
+      });
+    });
+  }
+
+  /**
+   * Reads the request to its end. Resolves with { bytes, sha256 } once every
+   * byte is on disk (fsync done, file closed); rejects on a socket or disk error.
+   */
+  consume(req) {
+    return new Promise((resolve, reject) => {
+      let ended = false;
+      const fail = (e) => {
+        if (this.failed) return;
+        this.failed = e;
+        req.pause();
+        this.closeFd();
+        reject(e);
+      };
+      this.onError = fail;
+      req.on('data', (c) => {
+        if (this.failed) return;
+        this.received += c.length;
+        this.hash.update(c);
+        this.queue.push(c);
+        this.queued += c.length;
+        if (this.queued > PAUSE_ABOVE) req.pause();
+        this.pump(req);
+      });
+      req.on('end', () => {
+        ended = true;
+        this.whenIdle(() => {
+          if (this.failed) return;
+          fs.fsync(this.fd, (err) => {
+            if (err) { fail(err); return; }
+            const fd = this.fd;
+            this.fd = null;
+            fs.close(fd, (e2) => {
+              if (e2) { fail(e2); return; }
+              resolve({ bytes: this.received, sha256: this.hash.digest('hex') });
+            });
+          });
+        });
+      });
+      req.on('error', fail);
+      req.on('close', () => { if (!ended) fail(Object.assign(new Error('upload cut off'), { code: 'ECONNRESET' })); });
+    });
+  }
+
+  pump(req) {
+    if (this.writing || this.failed || this.queue.length === 0 || this.fd === null) { this.checkIdle(); return; }
+    const batch = this.queue.length > MAX_BATCH ? this.queue.splice(0, MAX_BATCH) : this.queue.splice(0);
+    const size = batch.reduce((n, b) => n + b.length, 0);
+    this.writing = true;
+    fs.writev(this.fd, batch, (err, n) => {
+      this.writing = false;
+      if (this.wantClose) { this.maybeClose(); return; }
+      if (err || n !== size) { this.onError(err || Object.assign(new Error('short write'), { code: 'EIO' })); return; }
+      this.queued -= size;
+      this.written += size;
+      if (this.queued <= PAUSE_ABOVE / 2 && req.isPaused() && !this.failed) req.resume();
+      if (this.written - this.syncedAt >= SYNC_EVERY && !this.syncing) {
+        this.syncing = true;
+        this.syncedAt = this.written;
+        fs.fdatasync(this.fd, (e) => {
+          this.syncing = false;
+          if (this.wantClose) { this.maybeClose(); return; }
+          if (e && !this.failed) { this.onError(e); return; }
+          this.checkIdle();
+        });
+      }
+      this.pump(req);
+    });
+  }
+
+  whenIdle(fn) {
+    this.waiters.push(fn);
+    this.checkIdle();
+  }
+
+  checkIdle() {
+    if (this.writing || this.syncing || this.queue.length > 0) return;
+    const w = this.waiters.splice(0);
+    for (const fn of w) fn();
+  }
+
+  /** Closes the descriptor once no write or sync is in flight (its number must not be reused under them). */
+  closeFd() {
+    this.wantClose = true;
+    this.maybeClose();
+  }
+
+  maybeClose() {
+    if (this.fd === null || this.writing || this.syncing) return;
+    const fd = this.fd;
+    this.fd = null;
+    fs.close(fd, () => {});
+  }
+
+  /** Stops at once: the descriptor is closed and the part file removed. */
+  abort() {
+    if (!this.failed) this.failed = new Error('aborted');
+    this.queue = [];
+    this.closeFd();
+    try { fs.unlinkSync(this.file); } catch { /* not there */ }
+  }
+}
+
+module.exports = { PartWriter };
