@@ -204,7 +204,11 @@ class Library {
     if (!this.ready || this.busy() || this.verifying) return;
     const store = this.store;
     const f = store.nextToVerify(this.timing.verifyAgeMs);
-    if (!f) return;
+    if (!f) {
+      // Nothing due: look again in a while (a file becomes due only after verifyAgeMs).
+      this.nextVerifyDelay = Math.max(this.timing.verifyIntervalMs, Math.min(10 * 60_000, this.timing.verifyAgeMs));
+      return;
+    }
     this.verifying = true;
     const started = Date.now();
     try {

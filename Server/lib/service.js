@@ -134,6 +134,8 @@ class Service {
       return;
     }
     const ctx = { service: this, binding, library: binding.library, url, path: url.pathname };
+    // Uploads decide themselves whether the body is wanted; every other request takes its (small) body.
+    if (req.expectsContinue && !/^\/phone\/v1\/runs\/[^/]+\/files$/.test(url.pathname)) res.writeContinue();
     try {
       if (url.pathname === '/health' && (req.method === 'GET' || req.method === 'HEAD')) return this.health(ctx, res);
       if (url.pathname === '/hub/busy' && req.method === 'GET') return sendJson(res, 200, { backing_up: this.openRuns.size > 0 });

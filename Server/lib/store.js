@@ -145,8 +145,9 @@ class Store {
                      VALUES (@sha256, @rel_path, @size, @media, @device_id, @run_id, @original_name, @taken_at, @day, @now, @now, @now)`),
       repaired: p('UPDATE files SET damaged_at = NULL, verified_at = ?, offered_at = ? WHERE id = ?'),
       offered: p('UPDATE files SET offered_at = ? WHERE sha256 = ?'),
-      nextToVerify: p(`SELECT id, sha256, rel_path, size FROM files WHERE missing_at IS NULL AND (verified_at IS NULL OR verified_at < ?)
-                       ORDER BY verified_at IS NOT NULL, verified_at, id LIMIT 1`),
+      // Every file is verified when it arrives, so verified_at is always set: an index range scan.
+      nextToVerify: p(`SELECT id, sha256, rel_path, size FROM files WHERE verified_at < ? AND missing_at IS NULL
+                       ORDER BY verified_at LIMIT 1`),
       verified: p('UPDATE files SET verified_at = ?, damaged_at = NULL WHERE id = ?'),
       damaged: p('UPDATE files SET verified_at = ?, damaged_at = IFNULL(damaged_at, ?) WHERE id = ?'),
       missing: p('UPDATE files SET missing_at = ? WHERE id = ?'),
