@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Profile.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// libraries.json: which folder the backup service serves on which port, one
+// entry per profile. Access keys stay in the folders; the Hub never reads
+// this file back.
+namespace LibrariesFile {
+
+// The file's bytes: {"note", "people": [{"folder", "id", "name", "port"}],
+// "version": 1}, keys sorted, pretty-printed.
+QByteArray encode(const QList<Profile>& profiles);
+
+// Writes the file at `path` atomically, making its folder. Nothing on
+// success, else the reason.
+std::optional<QString> write(const QList<Profile>& profiles, const QString& path);
+
+} // namespace LibrariesFile
