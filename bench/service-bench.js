@@ -93,6 +93,24 @@ function sha256(file) {
   return h.digest('hex');
 }
 
+/** Node's own loopback TCP ceiling: the same file sent to a sink process that discards it. */
+async function tcpBaseline(file) {
+  const sink = spawn(process.execPath, ['-e', `
+    const net = require('net');
+    const s = net.createServer((c) => { let n = 0; c.on('data', (d) => { n += d.length; }); c.on('end', () => c.end(String(n))); });
+    s.listen(0, '127.0.0.1', () => console.log(s.address().port));`], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const port = await new Promise((r) => sink.stdout.once('data', (d) => r(Number(String(d).trim()))));
+  const t0 = process.hrtime.bigint();
+  await new Promise((resolve, reject) => {
+    const c = net.connect(port, '127.0.0.1', () => fs.createReadStream(file, { highWaterMark: 1 << 20 }).pipe(c));
+    c.on('data', () => resolve());
+    c.on('error', reject);
+  });
+  const t = ms(t0);
+  sink.kill();
+  return t;
+}
+
 function timeCp(src, dst, sync) {
   try { fs.unlinkSync(dst); } catch { /* none */ }
   const t0 = process.hrtime.bigint();
@@ -113,6 +131,9 @@ async function main() {
   // cp on the same disk: into the library folder's drive.
   const cpPlain = files.map((f) => timeCp(f, path.join(lib, 'cp-copy.mov'), false));
   const cpSync = files.map((f) => timeCp(f, path.join(lib, 'cp-copy.mov'), true));
+
+  const tcp = [];
+  for (const f of files) tcp.push(await tcpBaseline(f));
 
   const port = await freePort();
   const key = crypto.randomBytes(32).toString('hex');
@@ -162,6 +183,9 @@ async function main() {
       upload_mb_s: +mbps(median(up)).toFixed(0),
       cp_mb_s: +mbps(median(cpPlain)).toFixed(0),
       cp_fsync_mb_s: +mbps(median(cpSync)).toFixed(0),
+      node_tcp_ms_median: +median(tcp).toFixed(1),
+      node_tcp_mb_s: +mbps(median(tcp)).toFixed(0),
+      upload_vs_node_tcp: +(median(tcp) / median(up)).toFixed(2),
       upload_vs_cp: +(median(cpPlain) / median(up)).toFixed(2),
       upload_vs_cp_fsync: +(median(cpSync) / median(up)).toFixed(2),
       health_requests: HEALTH_N,
@@ -170,7 +194,8 @@ async function main() {
     };
     console.log(`upload ${result.upload_ms_median} ms (${result.upload_mb_s} MB/s, flushed to disk before the answer)`);
     console.log(`cp     ${result.cp_ms_median} ms (${result.cp_mb_s} MB/s); cp + fsync ${result.cp_fsync_ms_median} ms (${result.cp_fsync_mb_s} MB/s)`);
-    console.log(`upload / cp = ${Math.round(result.upload_vs_cp * 100)} % (target >= 80 %); upload / (cp + fsync) = ${Math.round(result.upload_vs_cp_fsync * 100)} %`);
+    console.log(`node tcp ${result.node_tcp_ms_median} ms (${result.node_tcp_mb_s} MB/s: the file sent over loopback to a process that drops it)`);
+    console.log(`upload / cp = ${Math.round(result.upload_vs_cp * 100)} % (target >= 80 %); upload / (cp + fsync) = ${Math.round(result.upload_vs_cp_fsync * 100)} %; upload / node tcp = ${Math.round(result.upload_vs_node_tcp * 100)} %`);
     console.log(`health p50 ${result.health_p50_ms} ms, p99 ${result.health_p99_ms} ms (target p99 < 5 ms)`);
     console.log(JSON.stringify(result));
   } finally {
