@@ -35,8 +35,9 @@ bool InstanceLock::acquire(const QString& appPath, int pid)
     const QByteArray nativePath = QFile::encodeName(m_path);
     const int fd = ::open(nativePath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
+        const int error = errno;
         qCWarning(hubLog).noquote().nospace()
-            << "[Hub] couldn't open the lock file " << m_path << ": errno " << errno;
+            << "[Hub] couldn't open the lock file " << m_path << ": errno " << error;
         return true;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
