@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// A name to give one phone record on one profile's service.
+struct PhoneRename {
+    QString profile; // profile id
+    QString phoneId;
+    QString name;
+
+    friend bool operator==(const PhoneRename&, const PhoneRename&) = default;
+};
