@@ -222,6 +222,8 @@ async function finish(ctx, req, res, library, device, runId) {
   if (run.ended_at) return sendJson(res, 409, { error: 'run_closed', run: runJson(run) });
   const ended = store.closeRun(runId, runFields(body));
   ctx.service.runClosed(runId);
+  library.log.info(`run ${runId} of ${device.id} ended: ${ended.outcome || '-'}/${ended.detail || '-'}, ` +
+    `${ended.added} added, ${ended.duplicates} already there, ${ended.failed} unreadable`);
   sendJson(res, 200, runJson(ended));
 }
 
@@ -237,6 +239,7 @@ async function report(ctx, req, res, library, device) {
     id: newId('r'), deviceId: device.id, deviceName: d.custom_name || d.reported_name, trigger: code(body.trigger),
     ...f, startedAt,
   });
+  library.log.info(`run ${run.id} of ${device.id} reported: ${run.outcome || '-'}/${run.detail || '-'}`);
   sendJson(res, 201, runJson(run));
 }
 

@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const crypto = require('node:crypto');
-const { startService, request, uploadFile, pair, sim, libraryInfo, mediaFiles, tmpDir } = require('./helpers');
+const { startService, request, uploadFile, pair, sim, libraryInfo, mediaFiles } = require('./helpers');
 const hub = require('./hub-readers');
 
 test('pairing, upload, run, activity and stats agree', async (t) => {
@@ -15,7 +15,7 @@ test('pairing, upload, run, activity and stats agree', async (t) => {
   t.after(async () => { await svc.stop(); svc.cleanup(); });
   const ana = svc.libs[0];
   const get = (p) => request(ana.port, 'GET', p, { key: ana.key });
-  const state = path.join(tmpDir(), 'phone.json');
+  const state = path.join(svc.root, 'phone.json');
 
   const before = Date.now();
   const first = await sim(['--payload', svc.payload(ana.key), '--state', state, '--name', "Ana's iPhone", '--tag', 'tag-ana',
@@ -159,7 +159,7 @@ test('a wrong key is refused and recorded as an "unauthorized" run for that phon
   const svc = await startService({ libraries: [{ name: 'Ana' }, { name: 'Bea' }] });
   t.after(async () => { await svc.stop(); svc.cleanup(); });
   const [ana, bea] = svc.libs;
-  const state = path.join(tmpDir(), 'phone.json');
+  const state = path.join(svc.root, 'phone.json');
   const ok = await sim(['--payload', svc.payload(ana.key), '--state', state, '--name', 'Ana phone', '--count', '1']);
   assert.equal(ok.code, 0);
   // The same phone presents a wrong device key.
