@@ -1,0 +1,31 @@
+#include "ChildProcessGroup.h"
+
+#include <QProcess>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace ChildProcessGroup {
+
+void prepare(QProcess& process)
+{
+    const pid_t hub = ::getpid();
+    // Runs in the forked child before exec: async-signal-safe calls only.
+    process.setChildProcessModifier([hub] {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // The Hub died between fork and prctl: the death signal was missed.
+        if (::getppid() != hub)
+            ::_exit(127);
+    });
+}
+
+bool send(qint64 leader, int signal)
+{
+    if (leader <= 1)
+        return false;
+    return ::kill(-pid_t(leader), signal) == 0;
+}
+
+} // namespace ChildProcessGroup

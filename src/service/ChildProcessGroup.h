@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QProcess;
+
+// Keeps a child and everything it starts in one process group that ends with
+// the Hub: the child leads its own session and process group, and the kernel
+// sends it SIGTERM when the Hub dies without stopping it (a crash, SIGKILL),
+// so a later Hub does not find the service's ports taken.
+namespace ChildProcessGroup {
+
+// Sets the child-process modifier of `process`; call before starting it.
+void prepare(QProcess& process);
+
+// Sends `signal` to the process group that the child `leader` leads. Does
+// nothing, and returns false, for an id that no started child can have.
+bool send(qint64 leader, int signal);
+
+} // namespace ChildProcessGroup

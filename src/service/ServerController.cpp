@@ -1,0 +1,311 @@
+#include "ServerController.h"
+
+#include "ChildProcessGroup.h"
+#include "ConfigStore.h"
+#include "Health.h"
+#include "HubLog.h"
+#include "Loc.h"
+#include "ServiceEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QProcess>
+
+#include <algorithm>
+#include <csignal>
+
+namespace {
+
+// A number of seconds with its fraction: 2 gives "2.0", 0.25 gives "0.25".
+QString secondsText(double seconds)
+{
+    QString text = QString::number(seconds, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QNetworkAccessManager* ownSession(QObject* owner)
+{
+    auto* session = new QNetworkAccessManager(owner);
+    // Only ever this computer's loopback address.
+    session->setProxy(QNetworkProxy::NoProxy);
+    return session;
+}
+
+} // namespace
+
+ServerController::ServerController(ConfigStore& config, LocateRuntime locateRuntime,
+                                   QNetworkAccessManager* session, Timing timing,
+                                   bool observeApplicationTermination, QObject* parent)
+    : QObject(parent)
+    , m_config(config)
+    , m_locateRuntime(locateRuntime ? std::move(locateRuntime)
+                                    : LocateRuntime([] { return ServiceLocation::locateNodeAndServer(); }))
+    , m_session(session ? session : ownSession(this))
+    , m_timing(std::move(timing))
+{
+    m_healthTimer.setInterval(Timing::ms(m_timing.healthPollInterval));
+    connect(&m_healthTimer, &QTimer::timeout, this, &ServerController::pollHealth);
+
+    m_restartTimer.setSingleShot(true);
+    connect(&m_restartTimer, &QTimer::timeout, this, [this] {
+        if (!m_userStopped && !m_process)
+            start();
+    });
+
+    m_pendingKill.setSingleShot(true);
+    m_pendingKill.setInterval(Timing::ms(m_timing.stopGrace));
+    connect(&m_pendingKill, &QTimer::timeout, this, &ServerController::forceKill);
+
+    if (observeApplicationTermination && QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &ServerController::shutdown);
+}
+
+ServerController::~ServerController()
+{
+    endProcess();
+}
+
+ServerController& ServerController::shared()
+{
+    static QPointer<ServerController> controller;
+    if (!controller)
+        controller = new ServerController(ConfigStore::shared(), {}, nullptr, Timing{}, true,
+                                          QCoreApplication::instance());
+    return *controller;
+}
+
+std::optional<QNetworkRequest> ServerController::healthRequest(int port, double timeout)
+{
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    const QUrl url(QStringLiteral("http://127.0.0.1:") + QString::number(port) + QStringLiteral("/health"));
+    if (!url.isValid())
+        return std::nullopt;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(int(Timing::ms(timeout).count()));
+    return request;
+}
+
+qint64 ServerController::processId() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+void ServerController::start()
+{
+    if (m_process)
+        return;
+    const std::optional<ServiceLocation> location = m_locateRuntime();
+    if (!location) {
+        setState(ServerState::failed(Loc::t(QStringLiteral("Could not find the Node runtime or Server/server.js"))));
+        return;
+    }
+    // A folder that cannot be made is the service's to report.
+    QDir().mkpath(m_config.storagePath());
+
+    auto* process = new QProcess(this);
+    process->setProgram(location->node);
+    process->setArguments({location->script});
+    process->setWorkingDirectory(QFileInfo(location->script).absolutePath());
+    process->setProcessEnvironment(
+        ServiceEnvironment::environment(m_config, QProcessEnvironment::systemEnvironment()));
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    ChildProcessGroup::prepare(*process);
+    connect(process, &QProcess::readyReadStandardOutput, this,
+            [this, process] { m_outputTail.append(process->readAllStandardOutput()); });
+    connect(process, &QProcess::finished, this, [this, process](int exitCode) {
+        if (m_process == process)
+            handleTermination(exitCode);
+    });
+
+    process->start();
+    if (!process->waitForStarted(-1)) {
+        const QString error = process->errorString();
+        delete process;
+        qCWarning(hubLog).noquote() << "[ServerController] failed to launch node: " + error;
+        setState(ServerState::failed(Loc::tf(QStringLiteral("Failed to launch node: {0}"), error)));
+        return;
+    }
+
+    m_process = process;
+    m_processGeneration = QUuid::createUuid();
+    m_userStopped = false;
+    m_startedAt = Clock::now();
+    qCInfo(hubLog).noquote() << QStringLiteral("[ServerController] started server (pid %1)").arg(process->processId());
+    setState(ServerState::starting());
+    setStorageFull(false);
+    setStorageLow(false);
+    startHealthPolling();
+}
+
+void ServerController::stop()
+{
+    m_userStopped = true;
+    m_healthTimer.stop();
+    m_restartTimer.stop();
+    setState(ServerState::stopped());
+    if (!m_process)
+        return;
+    m_killGeneration = m_processGeneration;
+    m_killPid = m_process->processId();
+    ChildProcessGroup::send(m_killPid, SIGTERM);
+    m_pendingKill.start();
+}
+
+void ServerController::forceKill()
+{
+    if (!m_process || m_processGeneration != m_killGeneration || m_process->processId() != m_killPid
+        || m_process->state() == QProcess::NotRunning)
+        return;
+    qCInfo(hubLog).noquote()
+        << QStringLiteral("[ServerController] server ignored SIGTERM; killing pid %1").arg(m_killPid);
+    ChildProcessGroup::send(m_killPid, SIGKILL);
+}
+
+void ServerController::shutdown()
+{
+    m_userStopped = true;
+    m_healthTimer.stop();
+    m_restartTimer.stop();
+    m_pendingKill.stop();
+    endProcess();
+    setState(ServerState::stopped());
+}
+
+void ServerController::restart()
+{
+    shutdown();
+    m_restartAttempts = 0;
+    start();
+}
+
+void ServerController::endProcess()
+{
+    if (!m_process)
+        return;
+    QProcess* process = std::exchange(m_process, nullptr);
+    // Neither crash handling nor a restart follows this end.
+    process->disconnect(this);
+    if (process->state() != QProcess::NotRunning) {
+        const qint64 pid = process->processId();
+        ChildProcessGroup::send(pid, SIGTERM);
+        const QDeadlineTimer grace(Timing::ms(m_timing.shutdownGrace));
+        while (process->state() != QProcess::NotRunning && !grace.hasExpired())
+            process->waitForFinished(int(std::clamp<qint64>(grace.remainingTime(), 1, 100)));
+        if (process->state() != QProcess::NotRunning) {
+            qCInfo(hubLog).noquote()
+                << QStringLiteral("[ServerController] server ignored SIGTERM; killing pid %1").arg(pid);
+            ChildProcessGroup::send(pid, SIGKILL);
+            process->waitForFinished();
+        }
+    }
+    delete process;
+}
+
+ServerController::Clock::duration ServerController::uptime() const
+{
+    return m_startedAt ? Clock::now() - *m_startedAt : Clock::duration::zero();
+}
+
+void ServerController::handleTermination(int exitCode)
+{
+    const Clock::duration ranFor = uptime();
+    m_process->disconnect(this);
+    m_process->deleteLater();
+    m_process = nullptr;
+    m_healthTimer.stop();
+    if (m_userStopped) {
+        setState(ServerState::stopped());
+        return;
+    }
+    if (ranFor >= Timing::ms(m_timing.stableUptime))
+        m_restartAttempts = 0;
+    const qsizetype allowed = m_timing.restartDelays.size();
+    if (m_restartAttempts < allowed) {
+        const double delay = m_timing.restartDelays.at(m_restartAttempts);
+        ++m_restartAttempts;
+        setState(ServerState::starting());
+        qCInfo(hubLog).noquote() << QStringLiteral("[ServerController] server exited (%1); restart %2/%3 in %4s")
+                                        .arg(exitCode)
+                                        .arg(m_restartAttempts)
+                                        .arg(allowed)
+                                        .arg(secondsText(delay));
+        m_restartTimer.start(Timing::ms(delay));
+        return;
+    }
+    setState(ServerState::failed(Loc::tf(QStringLiteral("Server crashed repeatedly (exit {0}). {1}"), exitCode,
+                                         m_outputTail.last(5).join(QLatin1Char('\n')))));
+}
+
+void ServerController::startHealthPolling()
+{
+    m_healthTimer.start();
+    pollHealth();
+}
+
+void ServerController::pollHealth()
+{
+    if (!m_process)
+        return;
+    const std::optional<QNetworkRequest> request = healthRequest(m_config.port(), m_timing.healthTimeout);
+    if (!request)
+        return;
+    const QUuid generation = m_processGeneration;
+    QNetworkReply* reply = m_session->get(*request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, generation] {
+        reply->deleteLater();
+        applyHealth(reply, generation);
+    });
+}
+
+void ServerController::applyHealth(QNetworkReply* reply, const QUuid& generation)
+{
+    if (!m_process || m_userStopped || generation != m_processGeneration)
+        return;
+    // Any status but 200 is also an error of the reply.
+    const std::optional<Health> health = reply->error() == QNetworkReply::NoError
+        ? Health::decode(reply->readAll(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
+        : std::nullopt;
+    if (!health) {
+        setState(ServerState::starting());
+        return;
+    }
+    setState(ServerState::running());
+    if (m_startedAt && uptime() >= Timing::ms(m_timing.stableUptime))
+        m_restartAttempts = 0;
+    setStorageFull(health->storageFull);
+    setStorageLow(health->storageLow);
+}
+
+void ServerController::setState(const ServerState& state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged(m_state);
+}
+
+void ServerController::setStorageFull(bool full)
+{
+    if (m_storageFull == full)
+        return;
+    m_storageFull = full;
+    Q_EMIT storageFullChanged(full);
+}
+
+void ServerController::setStorageLow(bool low)
+{
+    if (m_storageLow == low)
+        return;
+    m_storageLow = low;
+    Q_EMIT storageLowChanged(low);
+}

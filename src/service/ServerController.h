@@ -1,0 +1,139 @@
+#pragma once
+
+#include "OutputTail.h"
+#include "ServerState.h"
+#include "ServiceLocation.h"
+#include "Timing.h"
+
+#include <QNetworkRequest>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class ConfigStore;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QProcess;
+
+// Runs the one backup service process of the Hub: finds the runtime and the
+// script, launches the service with its environment, keeps the tail of its
+// output, asks it every healthPollInterval whether it is healthy, restarts it
+// after a crash with growing delays until it gives up, and stops it on
+// request or at quit. The service and its own children form one process
+// group, which every stop signal reaches and which ends when the Hub dies.
+//
+// All members are for the main thread.
+class ServerController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(ServerState state READ state NOTIFY stateChanged)
+    Q_PROPERTY(bool storageFull READ storageFull NOTIFY storageFullChanged)
+    Q_PROPERTY(bool storageLow READ storageLow NOTIFY storageLowChanged)
+
+public:
+    // Finds the runtime and the script, or nothing.
+    using LocateRuntime = std::function<std::optional<ServiceLocation>()>;
+
+    // An empty `locateRuntime` means ServiceLocation::locateNodeAndServer; a
+    // null `session` means a client of the supervisor's own. With
+    // `observeApplicationTermination`, the application's aboutToQuit calls
+    // shutdown().
+    explicit ServerController(ConfigStore& config, LocateRuntime locateRuntime = {},
+                              QNetworkAccessManager* session = nullptr, Timing timing = {},
+                              bool observeApplicationTermination = true, QObject* parent = nullptr);
+    // Stops a child that still runs, as shutdown() does, without announcing it.
+    ~ServerController() override;
+
+    // The supervisor of the process, on ConfigStore::shared(), created on
+    // first use (after the application object) and deleted with the
+    // application.
+    static ServerController& shared();
+
+    // GET http://127.0.0.1:<port>/health with `timeout` seconds of silence
+    // allowed; nothing for a port outside 1..65535.
+    static std::optional<QNetworkRequest> healthRequest(int port, double timeout);
+
+    // Launches the service unless a child is already there. A missing
+    // runtime or a refused launch gives the failed state.
+    void start();
+    // Stops the service on the user's request: SIGTERM now, SIGKILL
+    // stopGrace later if that same child still runs. The state is stopped at
+    // once and no restart follows.
+    void stop();
+    // Stops the service synchronously, before quitting or restarting:
+    // SIGTERM, up to shutdownGrace of waiting in 100 ms steps, then SIGKILL;
+    // returns once the child has ended. Harmless when nothing runs.
+    void shutdown();
+    // Serves a changed set of libraries: shutdown(), restartAttempts = 0,
+    // start().
+    void restart();
+
+    ServerState state() const { return m_state; }
+    // From the last healthy answer; both are reset at each launch.
+    bool storageFull() const { return m_storageFull; }
+    bool storageLow() const { return m_storageLow; }
+
+    // Automatic restarts since the count was last reset.
+    int restartAttempts() const { return m_restartAttempts; }
+    void setRestartAttempts(int attempts) { m_restartAttempts = attempts; }
+
+    // The service's most recent output lines, oldest first.
+    QStringList outputTail() const { return m_outputTail.lines(); }
+    // The id of the current child, or 0 when there is none.
+    qint64 processId() const;
+
+Q_SIGNALS:
+    // Each emitted only when the value really changed.
+    void stateChanged(const ServerState& state);
+    void storageFullChanged(bool full);
+    void storageLowChanged(bool low);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void setState(const ServerState& state);
+    void setStorageFull(bool full);
+    void setStorageLow(bool low);
+
+    void startHealthPolling();
+    void pollHealth();
+    void applyHealth(QNetworkReply* reply, const QUuid& generation);
+    // The current child ended by itself (or after stop()).
+    void handleTermination(int exitCode);
+    // SIGKILL for the child that stop() signalled, if it still runs.
+    void forceKill();
+    // Waits for the current child to end, signalling it as shutdown() does,
+    // and forgets it. Announces nothing.
+    void endProcess();
+    Clock::duration uptime() const;
+
+    ConfigStore& m_config;
+    LocateRuntime m_locateRuntime;
+    QNetworkAccessManager* m_session;
+    Timing m_timing;
+
+    ServerState m_state;
+    bool m_storageFull = false;
+    bool m_storageLow = false;
+
+    QProcess* m_process = nullptr;
+    // Renewed at each launch; health answers and the forced kill of an
+    // earlier child carry an older one.
+    QUuid m_processGeneration;
+    // True while the service is meant to be down.
+    bool m_userStopped = true;
+    std::optional<Clock::time_point> m_startedAt;
+    int m_restartAttempts = 0;
+    OutputTail m_outputTail;
+
+    QTimer m_healthTimer;
+    QTimer m_restartTimer;
+    QTimer m_pendingKill;
+    // The child that m_pendingKill is for.
+    QUuid m_killGeneration;
+    qint64 m_killPid = 0;
+};
