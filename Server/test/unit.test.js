@@ -7,7 +7,7 @@ const path = require('node:path');
 const { readKey, dataDirFor, sameSecret } = require('../lib/keys');
 const { readLibrariesFile, fromEnv } = require('../lib/config');
 const { safeName, takenDay, mediaOf } = require('../lib/phone-api');
-const { parsePayload, makePng } = require('../tools/phone-sim');
+const { parsePayload, makePng, loopbackFirst } = require('../tools/phone-sim');
 const { tmpDir, writeKey } = require('./helpers');
 const hub = require('./hub-readers');
 const { iso } = require('../lib/store');
@@ -92,6 +92,7 @@ test('dates the service writes are read by the Hub reader', () => {
 test('pairing payloads', () => {
   const p = parsePayload('tessaly://pair?v=2&u=http%3A%2F%2F192.168.1.20%3A3000&u=http%3A%2F%2F10.0.0.5%3A3000&t=a%2Bb%20c');
   assert.deepEqual(p, { urls: ['http://192.168.1.20:3000', 'http://10.0.0.5:3000'], key: 'a+b c' });
+  assert.deepEqual(loopbackFirst(['http://192.168.1.20:3000', 'http://127.0.0.1:3000']), ['http://127.0.0.1:3000', 'http://192.168.1.20:3000']);
   assert.throws(() => parsePayload('https://example.invalid'));
   assert.throws(() => parsePayload('tessaly://pair?v=1&u=x&t=y'));
 });

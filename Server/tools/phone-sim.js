@@ -126,8 +126,14 @@ function request(base, method, path, { token, body, json, headers = {}, timeout,
   });
 }
 
+/** Loopback addresses first: on the computer itself the simulator reaches the service without the network. */
+function loopbackFirst(urls) {
+  const isLoop = (u) => { try { return /^(127\.|localhost$|\[::1\]$)/.test(new URL(u).hostname); } catch { return false; } };
+  return [...urls.filter(isLoop), ...urls.filter((u) => !isLoop(u))];
+}
+
 async function reachableBase(urls, timeout) {
-  for (const u of urls) {
+  for (const u of loopbackFirst(urls)) {
     try {
       const r = await request(u, 'GET', '/health', { timeout: Math.min(timeout, 3000) });
       if (r.status >= 200 && r.status < 300) return u;
@@ -348,4 +354,4 @@ if (require.main === module) {
   });
 }
 
-module.exports = { parsePayload, makePng, makeVideo, main };
+module.exports = { parsePayload, loopbackFirst, makePng, makeVideo, main };
