@@ -135,7 +135,7 @@ class Library {
     this.hooks.onClose(this);
     const store = this.store;
     this.store = null;
-    this.deviceKeys = new Map();
+    // deviceKeys and folderKey stay: a known phone is told "unavailable", not "wrong key", while the drive is away.
     this.storage = { full: false, low: false, free: null, total: null };
     this.state = 'unavailable';
     this.reason = reason;

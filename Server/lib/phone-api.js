@@ -29,10 +29,10 @@ async function handle(ctx, req, res) {
   if (m === 'POST' && p === '/phone/v1/pair') return pair(ctx, req, res);
 
   const auth = authenticateDevice(ctx, req);
+  if (auth === 'unavailable') return refuse(req, res, 503, { error: 'library_unavailable' });
   if (!auth) {
     if (m === 'POST' && (p === '/phone/v1/runs' || p === '/phone/v1/report')) recordRefused(ctx, req);
-    req.resume();
-    throw new HttpError(401, 'unauthorized');
+    return refuse(req, res, 401, { error: 'unauthorized' });
   }
   const { library, device } = auth;
   const store = library.store;
@@ -92,8 +92,10 @@ function authenticateDevice(ctx, req) {
   const secret = token.slice(dot + 1);
   for (const b of reachable(ctx)) {
     const lib = b.library;
-    if (!lib.ready || !lib.deviceKeys.has(id)) continue;
+    if (!lib.deviceKeys.has(id)) continue;
     if (!keys.matchesHash(secret, lib.deviceKeys.get(id))) return null;
+    // A known phone whose library's drive is unplugged is not told that its key is wrong.
+    if (!lib.ready) return 'unavailable';
     const device = lib.store.device(id);
     return device ? { library: lib, device } : null;
   }

@@ -18,7 +18,8 @@ test('a folder unplugged and plugged back', async (t) => {
   const svc = await startService({ libraries: [{ name: 'Ana' }, { name: 'Bea' }], env: FAST });
   t.after(async () => { await svc.stop(); svc.cleanup(); });
   const [ana, bea] = svc.libs;
-  const r1 = await sim(['--payload', svc.payload(ana.key), '--name', 'Ana phone', '--count', '2']);
+  const state = path.join(svc.root, 'phone.json');
+  const r1 = await sim(['--payload', svc.payload(ana.key), '--state', state, '--name', 'Ana phone', '--count', '2']);
   assert.equal(r1.code, 0);
 
   // "Unplug": the folder disappears from its path.
@@ -32,9 +33,11 @@ test('a folder unplugged and plugged back', async (t) => {
   // Bea's library and the main port are not affected.
   assert.equal((await request(bea.port, 'GET', '/gallery/devices', { key: bea.key })).status, 200);
   assert.equal((await request(svc.main.port, 'GET', '/health')).status, 200);
-  // The phone cannot back up meanwhile, and nothing was created at the missing path.
-  const r2 = await sim(['--payload', svc.payload(ana.key), '--name', 'Ana phone 2', '--count', '1']);
-  assert.notEqual(r2.code, 0);
+  // The phone cannot back up meanwhile, and is told why (not that its key is wrong); a new phone cannot pair.
+  const r2 = await sim(['--payload', svc.payload(ana.key), '--state', state, '--name', 'Ana phone', '--count', '1']);
+  assert.deepEqual([r2.code, r2.result.status, r2.result.error], [1, 503, 'library_unavailable']);
+  const r2b = await sim(['--payload', svc.payload(ana.key), '--name', 'Ana phone 2', '--count', '1']);
+  assert.deepEqual([r2b.code, r2b.result.error], [1, 'library_unavailable']);
   assert.ok(!fs.existsSync(ana.folder), 'the service must not create a missing library folder');
 
   // "Plug back": the library opens again with its records.
@@ -42,7 +45,7 @@ test('a folder unplugged and plugged back', async (t) => {
   await waitFor(async () => (await request(ana.port, 'GET', '/health')).data.library === 'ready', { what: 'ready again' });
   const phones = hub.phones((await request(ana.port, 'GET', '/gallery/devices', { key: ana.key })).text);
   assert.deepEqual(phones.map((p) => [p.name, p.mediaCount]), [['Ana phone', 2]]);
-  const r3 = await sim(['--payload', svc.payload(ana.key), '--name', 'Ana phone', '--count', '1']);
+  const r3 = await sim(['--payload', svc.payload(ana.key), '--state', state, '--name', 'Ana phone', '--count', '1']);
   assert.equal(r3.code, 0, JSON.stringify(r3.result));
   assert.equal(mediaFiles(ana.folder).length, 3);
 });
