@@ -1,6 +1,6 @@
 'use strict';
 // Pelorin backup service. Started by Pelorin Hub as `node server.js` in this
-// folder, configured by the environment of Part 3.1 (see README.md).
+// folder, configured by its environment (see README.md).
 
 const path = require('node:path');
 const fs = require('node:fs');

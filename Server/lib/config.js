@@ -1,6 +1,6 @@
 'use strict';
-// The service's settings: the ten variables of Part 3.1, the libraries file of
-// Part 2.2, and a few tuning variables (PELORIN_*) that tests and benchmarks use.
+// The service's settings: the ten environment variables the Hub sets, the
+// Hub's libraries file, and a few tuning variables (PELORIN_*) that tests and benchmarks use.
 
 const fs = require('node:fs');
 const path = require('node:path');

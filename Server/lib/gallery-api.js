@@ -1,5 +1,5 @@
 'use strict';
-// The Hub's requests (Parts 4.1, 4.2, 7.2): every one checked against the key
+// The Hub's gallery requests: every one checked against the key
 // of the library this port serves ("Authorization: Bearer <key>", compared in
 // constant time); 401 otherwise, 503 while the library's folder is unavailable.
 

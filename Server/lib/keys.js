@@ -1,5 +1,5 @@
 'use strict';
-// Folder keys, read exactly as the Hub's FolderKeys.readKey (Part 2.3): the
+// Folder keys, read exactly as the Hub's FolderKeys.readKey: the
 // places ".pelorin", ".tessaly" and the folder itself, in that order; the first
 // "server-secrets.json" that is a JSON object with a non-empty string
 // "apiToken" gives the key. The service only reads key files, never writes them.

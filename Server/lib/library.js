@@ -16,8 +16,7 @@ const { Store } = require('./store');
 const keys = require('./keys');
 const { logger } = require('./log');
 
-// Storage flags (Part 3.2), the same thresholds as the Hub's own drive
-// problem (Part 5.2): "full" below 2 GiB free, "low" below 10 % free.
+// Storage flags, the same thresholds as the Hub's own drive problems: "full" below 2 GiB free, "low" below 10 % free.
 const FULL_BELOW_BYTES = 2 ** 31;
 const LOW_BELOW_FRACTION = 0.10;
 

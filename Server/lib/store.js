@@ -2,7 +2,7 @@
 // One library's records in SQLite (better-sqlite3): paired phones, backup
 // runs and the files they brought. Dates are stored and answered as ISO 8601
 // UTC texts with milliseconds ("2024-05-01T10:20:30.123Z"), a form the Hub's
-// date reader takes (Part 4.1, rule 2).
+// date reader takes.
 
 const Database = require('better-sqlite3');
 

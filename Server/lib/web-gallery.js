@@ -1,5 +1,5 @@
 'use strict';
-// The web gallery: /gallery?lang=en|es&token=<key> (Parts 6.3, 11.4).
+// The web gallery: /gallery?lang=en|es&token=<key>.
 //
 // A valid key in the address is exchanged for a session cookie (HttpOnly,
 // SameSite=Strict, one per port) and the browser is sent to the address

@@ -1,6 +1,6 @@
 'use strict';
-// The Hub's readers of Part 4.1 (and the health, busy and inspection readers of
-// Parts 3.2, 10.1, 2.5), written again in JavaScript, so the tests check the
+// The Hub's readers of the gallery answers (and of the health, busy and
+// inspection answers), written again in JavaScript, so the tests check the
 // service's answers with the rules the Hub applies to them.
 
 function str(v) {

@@ -12,7 +12,7 @@ const { tmpDir, writeKey } = require('./helpers');
 const hub = require('./hub-readers');
 const { iso } = require('../lib/store');
 
-test('keys are read in the order of FolderKeys (Part 2.3)', () => {
+test('keys are read in the order of FolderKeys', () => {
   const dir = tmpDir();
   assert.equal(readKey(dir), null);
   fs.writeFileSync(path.join(dir, 'server-secrets.json'), JSON.stringify({ apiToken: 'flat' }));

@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 'use strict';
-// Library inspection (Part 2.5):
+// Library inspection:
 //   node tools/library-info.js <library folder> [--count]
 // prints one JSON object: "devices" (the paired phones, each with "id" and
 // "name"), "lastBackupAt" (the latest backup of any phone, or null), with
