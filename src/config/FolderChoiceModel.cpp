@@ -82,14 +82,16 @@ void FolderChoiceModel::recheck()
 QCoro::Task<> FolderChoiceModel::runCheck(int ticket, QString name, QString folder)
 {
     QPointer<FolderChoiceModel> self(this);
-    const Verdict verdict
-        = co_await QtConcurrent::run([name, folder, people = m_store.config().people(), exceptId = m_exceptId,
-                                      probe = *m_services.probe] {
-              Verdict result{FolderRules::check(folder, name, people, exceptId, probe), std::nullopt};
-              if (result.check.kind != FolderKind::problem)
-                  result.space = SpaceAdvice::check(result.check.useFolder);
-              return result;
-          });
+    // Awaited from a named variable: g++ 12 corrupts the heap when the
+    // future of a capturing job is awaited as a temporary.
+    QFuture<Verdict> job = QtConcurrent::run(
+        [name, folder, people = m_store.config().people(), exceptId = m_exceptId, probe = *m_services.probe] {
+            Verdict result{FolderRules::check(folder, name, people, exceptId, probe), std::nullopt};
+            if (result.check.kind != FolderKind::problem)
+                result.space = SpaceAdvice::check(result.check.useFolder);
+            return result;
+        });
+    const Verdict verdict = co_await job;
     if (!self || m_ticket != ticket)
         co_return;
     update(m_check, std::optional<FolderCheck>(verdict.check), &FolderChoiceModel::checkChanged);
@@ -104,13 +106,15 @@ QCoro::Task<> FolderChoiceModel::runCheck(int ticket, QString name, QString fold
         co_return;
 
     const Inspect inspect = m_services.inspect;
-    const std::optional<LibraryInfo> quick = co_await inspect(library, false);
+    QCoro::Task<std::optional<LibraryInfo>> quickJob = inspect(library, false);
+    const std::optional<LibraryInfo> quick = co_await std::move(quickJob);
     if (!self || m_ticket != ticket)
         co_return;
     update(m_info, std::optional<LibraryInfo>(quick.value_or(LibraryInfo{})), &FolderChoiceModel::infoChanged);
     update(m_infoAnswered, true, &FolderChoiceModel::infoAnsweredChanged);
 
-    const std::optional<LibraryInfo> full = co_await inspect(library, true);
+    QCoro::Task<std::optional<LibraryInfo>> fullJob = inspect(library, true);
+    const std::optional<LibraryInfo> full = co_await std::move(fullJob);
     if (!self || m_ticket != ticket || !full)
         co_return;
     update(m_counted, full, &FolderChoiceModel::countedChanged);
@@ -131,7 +135,8 @@ QCoro::Task<> FolderChoiceModel::choose()
 
     QPointer<FolderChoiceModel> self(this);
     const FolderPanel panel = m_services.panel;
-    const std::optional<QString> chosen = co_await panel(request);
+    QCoro::Task<std::optional<QString>> asking = panel(request);
+    const std::optional<QString> chosen = co_await std::move(asking);
     if (self && chosen)
         pick(*chosen);
 }

@@ -56,7 +56,11 @@ QCoro::Task<std::optional<LibraryInfo>> LibraryInfo::read(QString folder, bool c
     if (!tool)
         co_return std::nullopt;
     const std::chrono::milliseconds limit = count ? limits.counting : limits.quick;
-    co_return co_await QtConcurrent::run([tool = *tool, folder, count, limit] { return run(tool, folder, count, limit); });
+    // Awaited from a named variable: g++ 12 corrupts the heap when the
+    // future of a capturing job is awaited as a temporary.
+    QFuture<std::optional<LibraryInfo>> job
+        = QtConcurrent::run([tool = *tool, folder, count, limit] { return run(tool, folder, count, limit); });
+    co_return co_await job;
 }
 
 std::optional<LibraryInfo> LibraryInfo::run(const Tool& tool, const QString& folder, bool count,

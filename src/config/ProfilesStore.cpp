@@ -147,12 +147,14 @@ QCoro::Task<Expected<Profile, StoreError>> ProfilesStore::add(QString name, QStr
     const QString normalized = FolderPaths::normalize(folder);
 
     QPointer<ProfilesStore> self(this);
-    const Expected<QString, KeyError> key
-        = co_await QtConcurrent::run([normalized, keyIfNone]() -> Expected<QString, KeyError> {
-              if (const std::optional<QString> reason = FolderPaths::make(normalized))
-                  return KeyError{KeyError::Kind::file, *reason};
-              return FolderKeys::ensureKey(normalized, keyIfNone);
-          });
+    // Awaited from a named variable: g++ 12 corrupts the heap when the
+    // future of a capturing job is awaited as a temporary.
+    QFuture<Expected<QString, KeyError>> job = QtConcurrent::run([normalized, keyIfNone]() -> Expected<QString, KeyError> {
+        if (const std::optional<QString> reason = FolderPaths::make(normalized))
+            return KeyError{KeyError::Kind::file, *reason};
+        return FolderKeys::ensureKey(normalized, keyIfNone);
+    });
+    const Expected<QString, KeyError> key = co_await job;
     if (!self)
         co_return storeClosed();
     if (!key.ok())
@@ -203,7 +205,8 @@ QCoro::Task<std::optional<StoreError>> ProfilesStore::remove(QString id)
     if (!people.isEmpty()) {
         const QString folder = people.first().folder;
         QPointer<ProfilesStore> self(this);
-        const std::optional<QString> key = co_await QtConcurrent::run([folder] { return FolderKeys::readKey(folder); });
+        QFuture<std::optional<QString>> job = QtConcurrent::run([folder] { return FolderKeys::readKey(folder); });
+        const std::optional<QString> key = co_await job;
         if (!self)
             co_return storeClosed();
         if (key) {
