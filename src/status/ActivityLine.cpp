@@ -1,22 +1,26 @@
 #include "ActivityLine.h"
 
+#include "Loc.h"
+#include "LocaleWording.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 ActivityLine ActivityLine::backup(const BackupRun& run)
 {
     const bool skipped = run.outcome == u"skipped";
     const bool isReport = run.kind == u"run";
+    const QLocale locale = Loc::locale();
     ActivityLine line;
     line.id = QUuid::createUuid();
     line.at = run.endedAt;
     line.phone = run.phoneName;
     line.profile = run.profileName;
     if (!skipped)
-        line.copied = HubFormat::number(run.photos + run.videos);
+        line.copied = LocaleWording::number(locale, run.photos + run.videos);
     if (!skipped && isReport)
-        line.left = HubFormat::number(run.stillPending);
-    line.status = HubFormat::status(isReport, run.outcome, run.detail, run.failed);
-    line.detail = HubFormat::describe(run);
+        line.left = LocaleWording::number(locale, run.stillPending);
+    line.status = LocaleWording::status(locale, isReport, run.outcome, run.detail, run.failed);
+    line.detail = LocaleWording::describe(locale, run);
     return line;
 }
 

@@ -3,6 +3,7 @@
 #include "DayText.h"
 #include "HubText.h"
 #include "Loc.h"
+#include "LocaleWording.h"
 
 #include <QLocale>
 
@@ -41,18 +42,32 @@ bool blank(const QString& text)
 
 } // namespace
 
+namespace LocaleWording {
+
+QString number(const QLocale& locale, qint64 n)
+{
+    return locale.toString(n);
+}
+
+QString count(const QLocale& locale, qint64 n, const QString& noun)
+{
+    if (n == 1)
+        return u"1 "_s + Loc::t(noun);
+    return number(locale, n) + u' ' + Loc::t(noun + u's');
+}
+
+} // namespace LocaleWording
+
 namespace HubFormat {
 
 QString number(qint64 n)
 {
-    return Loc::locale().toString(n);
+    return LocaleWording::number(Loc::locale(), n);
 }
 
 QString count(qint64 n, const QString& noun)
 {
-    if (n == 1)
-        return u"1 "_s + Loc::t(noun);
-    return number(n) + u' ' + Loc::t(noun + u's');
+    return LocaleWording::count(Loc::locale(), n, noun);
 }
 
 QString bytes(qint64 n)

@@ -63,8 +63,8 @@ QString who(const QStringList& names);
 // The badge of a run or of a report from a phone.
 Status status(bool isReport, const QString& outcome, const QString& detail, qint64 failed);
 
-// The sentence of one run: "Backed up 3 photos from Ana's phone · 12 still
-// to back up".
+// The sentence of one run: "Backed up 3 photos from Ana's phone ·
+// everything is backed up".
 QString describe(const BackupRun& run);
 
 // Runs in the same order, where a phone's empty runs that end alike on the

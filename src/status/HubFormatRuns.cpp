@@ -1,9 +1,10 @@
 // The wording of backup runs: badges, sentences and folding.
 #include "HubFormat.h"
 
-#include "DayText.h"
+#include "CalendarDays.h"
 #include "HubText.h"
 #include "Loc.h"
+#include "LocaleWording.h"
 
 #include <QHash>
 
@@ -86,32 +87,38 @@ HubFormat::Status reportBase(const QString& outcome, const QString& detail)
 }
 
 // "3 photos", "2 videos", or "3 photos and 2 videos".
-QString countsPhrase(const BackupRun& run)
+QString countsPhrase(const QLocale& locale, const BackupRun& run)
 {
     if (run.photos < 1 && run.videos > 0)
-        return HubFormat::count(run.videos, u"video"_s);
+        return LocaleWording::count(locale, run.videos, u"video"_s);
     if (run.videos < 1)
-        return HubFormat::count(run.photos, u"photo"_s);
-    return Loc::tf(u"{0} and {1}"_s, HubFormat::count(run.photos, u"photo"_s),
-                   HubFormat::count(run.videos, u"video"_s));
+        return LocaleWording::count(locale, run.photos, u"photo"_s);
+    return Loc::tf(u"{0} and {1}"_s, LocaleWording::count(locale, run.photos, u"photo"_s),
+                   LocaleWording::count(locale, run.videos, u"video"_s));
 }
 
 // The sentence of a run of kind "run".
-QString describeBackupRun(const BackupRun& run)
+QString describeBackupRun(const QLocale& locale, const BackupRun& run)
 {
     const QString lead = run.added < 1
         ? Loc::tf(u"Nothing backed up from {0}"_s, run.phoneName)
-        : Loc::tf(u"Backed up {0} from {1}"_s, countsPhrase(run), run.phoneName);
-    const QString failedPhotos = run.failed >= 1 ? HubFormat::count(run.failed, u"photo"_s) : QString();
-    const QString pending = run.stillPending >= 1
-        ? Loc::tf(u" · {0} still to back up"_s, HubFormat::number(run.stillPending))
-        : QString();
-    const QString failedTail = run.failed >= 1
-        ? Loc::tf(u" · {0} couldn't be read and will be tried again"_s, failedPhotos)
-        : QString();
-    const QString failedSentence = run.failed >= 1
-        ? Loc::tf(u" {0} couldn't be read and will be tried again."_s, failedPhotos)
-        : QString();
+        : Loc::tf(u"Backed up {0} from {1}"_s, countsPhrase(locale, run), run.phoneName);
+    // The tails, each with its leading space, made only where a sentence
+    // uses them.
+    const auto pending = [&] {
+        return run.stillPending < 1
+            ? QString()
+            : Loc::tf(u" · {0} still to back up"_s, LocaleWording::number(locale, run.stillPending));
+    };
+    const auto failedPhotos = [&] { return LocaleWording::count(locale, run.failed, u"photo"_s); };
+    const auto failedTail = [&] {
+        return run.failed < 1 ? QString()
+                              : Loc::tf(u" · {0} couldn't be read and will be tried again"_s, failedPhotos());
+    };
+    const auto failedSentence = [&] {
+        return run.failed < 1 ? QString()
+                              : Loc::tf(u" {0} couldn't be read and will be tried again."_s, failedPhotos());
+    };
     const auto because = [&](const QString& why, const QString& followUp) {
         QString sentence = run.added < 1 ? Loc::tf(u"{0} because {1}."_s, lead, why)
                                          : Loc::tf(u"{0}, then it stopped because {1}."_s, lead, why);
@@ -125,33 +132,33 @@ QString describeBackupRun(const BackupRun& run)
     if (outcome == u"skipped")
         return Loc::tf(u"Didn't back up from {0}: {1}"_s, run.phoneName, reason(detail, &Reason::skipped));
     if (outcome == u"done")
-        return lead + failedTail;
+        return lead + failedTail();
     if (outcome == u"caught_up")
-        return Loc::tf(u"{0} · everything is backed up"_s, lead) + failedTail;
+        return Loc::tf(u"{0} · everything is backed up"_s, lead) + failedTail();
     if (outcome == u"limit_reached") {
         if (run.dailyLimit < 1)
-            return lead + pending + failedTail;
+            return lead + pending() + failedTail();
         return Loc::tf(u"{0} · reached today's limit of {1}{2}"_s, lead,
-                       HubFormat::number(run.dailyLimit), pending)
-            + failedTail;
+                       LocaleWording::number(locale, run.dailyLimit), pending())
+            + failedTail();
     }
     if (outcome == u"time_up")
         return because(Loc::t(u"the phone ended the run early"_s), Loc::t(u"The rest goes next time."_s))
-            + failedSentence;
+            + failedSentence();
     if (outcome == u"interrupted")
         return because(reason(detail, &Reason::interrupted), {});
     if (outcome == u"failed_items")
-        return because(Loc::tf(u"{0} couldn't be read"_s, failedPhotos), Loc::t(u"They'll be tried again."_s));
+        return because(Loc::tf(u"{0} couldn't be read"_s, failedPhotos()), Loc::t(u"They'll be tried again."_s));
     if (outcome == u"more_to_check")
         return Loc::tf(u"{0} · still checking older photos. It carries on next time"_s, lead);
     if (outcome == u"stopped" && detail == u"paused")
-        return Loc::tf(u"{0} · paused on the phone"_s, lead) + failedTail;
+        return Loc::tf(u"{0} · paused on the phone"_s, lead) + failedTail();
     if (outcome == u"stopped" && detail == u"by_user")
-        return Loc::tf(u"{0} · stopped on the phone"_s, lead) + pending + failedTail;
+        return Loc::tf(u"{0} · stopped on the phone"_s, lead) + pending() + failedTail();
     QString sentence = Loc::tf(u"{0} · stopped"_s, lead);
     if (!HubText::trimSpacesAndTabs(detail).isEmpty())
         sentence += u" ("_s + detail + u')';
-    return sentence + failedTail;
+    return sentence + failedTail();
 }
 
 // A run of kind "run" without files and without failed files.
@@ -162,18 +169,19 @@ bool isEmptyBackupRun(const BackupRun& run)
 
 } // namespace
 
-namespace HubFormat {
+namespace LocaleWording {
 
-Status status(bool isReport, const QString& outcome, const QString& detail, qint64 failed)
+HubFormat::Status status(const QLocale& locale, bool isReport, const QString& outcome,
+                         const QString& detail, qint64 failed)
 {
-    Status base{QString(), u"info"_s};
+    HubFormat::Status base{QString(), u"info"_s};
     if (isReport) {
         const QString label = problemLabel(detail);
         if (!label.isEmpty()) {
             base = {label, u"warn"_s};
         } else if (outcome == u"failed_items") {
             // Already about unreadable files: not worded twice.
-            return {failed < 1 ? Loc::t(u"Unreadable files"_s) : Loc::tf(u"{0} unreadable"_s, number(failed)),
+            return {failed < 1 ? Loc::t(u"Unreadable files"_s) : Loc::tf(u"{0} unreadable"_s, number(locale, failed)),
                     u"warn"_s};
         } else {
             base = reportBase(outcome, detail);
@@ -181,15 +189,29 @@ Status status(bool isReport, const QString& outcome, const QString& detail, qint
     }
     if (failed < 1)
         return base;
-    const QString unreadable = Loc::tf(u"{0} unreadable"_s, number(failed));
+    const QString unreadable = Loc::tf(u"{0} unreadable"_s, number(locale, failed));
     return {base.text.isEmpty() ? unreadable : base.text + u" · "_s + unreadable, u"warn"_s};
+}
+
+QString describe(const QLocale& locale, const BackupRun& run)
+{
+    if (run.kind != u"run")
+        return Loc::tf(u"Backed up {0} from {1}"_s, countsPhrase(locale, run), run.phoneName);
+    return describeBackupRun(locale, run);
+}
+
+} // namespace LocaleWording
+
+namespace HubFormat {
+
+Status status(bool isReport, const QString& outcome, const QString& detail, qint64 failed)
+{
+    return LocaleWording::status(Loc::locale(), isReport, outcome, detail, failed);
 }
 
 QString describe(const BackupRun& run)
 {
-    if (run.kind != u"run")
-        return Loc::tf(u"Backed up {0} from {1}"_s, countsPhrase(run), run.phoneName);
-    return describeBackupRun(run);
+    return LocaleWording::describe(Loc::locale(), run);
 }
 
 QList<FoldedRun> fold(const QList<BackupRun>& runs, const QTimeZone& zone)
@@ -197,9 +219,12 @@ QList<FoldedRun> fold(const QList<BackupRun>& runs, const QTimeZone& zone)
     QList<FoldedRun> folded;
     QList<QDate> latestDays; // the calendar day of each group's latest run
     QHash<QString, qsizetype> groupOfPhone;
+    CalendarDays days(zone);
+    folded.reserve(runs.size());
+    latestDays.reserve(runs.size());
     for (const BackupRun& run : runs) {
         const QString key = run.profileId.value_or(QString()) + u'\n' + run.phoneName;
-        const QDate day = DayText::dayOf(run.endedAt, zone);
+        const QDate day = days.dayOf(run.endedAt);
         const auto found = groupOfPhone.constFind(key);
         if (found != groupOfPhone.cend()) {
             FoldedRun& group = folded[*found];
@@ -215,6 +240,7 @@ QList<FoldedRun> fold(const QList<BackupRun>& runs, const QTimeZone& zone)
         folded.append(FoldedRun{run, 1, run.endedAt});
         latestDays.append(day);
     }
+    folded.squeeze();
     return folded;
 }
 

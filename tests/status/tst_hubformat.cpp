@@ -1,4 +1,6 @@
 #include "ActivityLine.h"
+#include "CalendarDays.h"
+#include "DayText.h"
 #include "HubFormat.h"
 #include "LocTable.h"
 #include "StatusTestSupport.h"
@@ -65,6 +67,8 @@ private Q_SLOTS:
     void describe();
     void fold_data();
     void fold();
+    void calendarDays_data();
+    void calendarDays();
     void activityLine();
     void copyText();
     void textsHaveRows_data();
@@ -365,6 +369,38 @@ void TestHubFormat::fold()
     for (const QList<int>& g : groups)
         expected << HubFormat::FoldedRun{runs[g[0]], g[1], runs[g[2]].endedAt};
     QCOMPARE(HubFormat::fold(runs, zone()), expected);
+}
+
+void TestHubFormat::calendarDays_data()
+{
+    QTest::addColumn<QByteArray>("zoneId");
+    QTest::addColumn<QDateTime>("from");
+    QTest::newRow("spring forward") << QByteArray("Europe/Madrid") << QDateTime(QDate(2024, 3, 29), QTime(20, 0), Qt::UTC);
+    QTest::newRow("fall back") << QByteArray("Europe/Madrid") << QDateTime(QDate(2024, 10, 25), QTime(20, 0), Qt::UTC);
+    QTest::newRow("midnight change") << QByteArray("America/Havana") << QDateTime(QDate(2024, 3, 8), QTime(20, 0), Qt::UTC);
+    QTest::newRow("fixed offset") << QByteArray("UTC-06:00") << QDateTime(QDate(2024, 3, 8), QTime(20, 0), Qt::UTC);
+}
+
+void TestHubFormat::calendarDays()
+{
+    QFETCH(QByteArray, zoneId);
+    QFETCH(QDateTime, from);
+    const QTimeZone zone(zoneId);
+    if (!zone.isValid())
+        QSKIP("this machine has no data for the zone");
+    // Moments 7 minutes apart over three days, forwards then backwards: the
+    // remembered day spans agree with a look-up of every moment.
+    QList<QDateTime> moments;
+    for (int minutes = 0; minutes <= 3 * 24 * 60; minutes += 7)
+        moments << from.addSecs(minutes * 60);
+    CalendarDays forwards(zone);
+    CalendarDays backwards(zone);
+    for (qsizetype i = 0; i < moments.size(); ++i) {
+        const QDateTime& ahead = moments[i];
+        const QDateTime& behind = moments[moments.size() - 1 - i];
+        QCOMPARE(forwards.dayOf(ahead), DayText::dayOf(ahead, zone));
+        QCOMPARE(backwards.dayOf(behind), DayText::dayOf(behind, zone));
+    }
 }
 
 void TestHubFormat::activityLine()
