@@ -7,7 +7,7 @@
 
 #include <QLocale>
 
-#include <cmath>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 

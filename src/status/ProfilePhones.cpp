@@ -1,6 +1,5 @@
 #include "ProfilePhones.h"
 
-#include "DayText.h"
 #include "Loc.h"
 #include "ProfileStatus.h"
 
