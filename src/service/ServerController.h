@@ -27,7 +27,9 @@ class QProcess;
 // request or at quit. The service and its own children form one process
 // group, which every stop signal reaches and which ends when the Hub dies.
 //
-// All members are for the main thread.
+// All members are for the main thread, which must live as long as the
+// process: the kernel's parent-death signal follows the thread that launched
+// the child.
 class ServerController : public QObject {
     Q_OBJECT
     Q_PROPERTY(ServerState state READ state NOTIFY stateChanged)
