@@ -73,6 +73,7 @@ std::optional<LibraryInfo> LibraryInfo::run(const Tool& tool, const QString& fol
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QDir::tempPath());
+    process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     QStringList arguments{tool.script, folder};
     if (count)

@@ -28,6 +28,18 @@ std::optional<qint64> freeBytes(const QString& path)
     return qint64(info.f_bavail) * qint64(info.f_frsize);
 }
 
+// A drive is mounted at its folder, or (for a drive mounted straight at
+// /media/<drive> by the system's table) at the user's folder above it.
+bool driveIsMounted(const QString& drive)
+{
+    static const QStringList roots{QStringLiteral("/media"), QStringLiteral("/run/media"), QStringLiteral("/mnt")};
+    for (QString folder = drive; !roots.contains(folder) && folder.size() > 1; folder = FolderPaths::parentOf(folder)) {
+        if (SpaceAdvice::isMountPoint(folder))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 namespace SpaceAdvice {
@@ -68,7 +80,7 @@ bool isMountPoint(const QString& folder)
 Result check(const QString& path)
 {
     QString current = FolderPaths::normalize(path);
-    if (const std::optional<QString> drive = removableDrive(current); drive && !isMountPoint(*drive))
+    if (const std::optional<QString> drive = removableDrive(current); drive && !driveIsMounted(*drive))
         return unavailable();
 
     while (!QFileInfo::exists(current) && current != QLatin1String("/") && !current.isEmpty())

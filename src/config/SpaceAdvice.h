@@ -23,8 +23,9 @@ Result unavailable();
 
 // The advice for `path`: unavailable when it lies on a removable drive that
 // is not mounted (/media/<user>/<drive>, /run/media/<user>/<drive>,
-// /mnt/<drive>) or when its drive cannot be queried; otherwise the free room
-// of the nearest existing folder, with a recommendation under 100 GB.
+// /mnt/<drive>; a drive mounted at /media/<drive> counts) or when its drive
+// cannot be queried; otherwise the free room of the nearest existing folder,
+// with a recommendation under 100 GB.
 Result check(const QString& path);
 
 // The mount folder of the removable drive that `path` (normalised) lies on,
