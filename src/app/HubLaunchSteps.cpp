@@ -1,10 +1,12 @@
 #include "HubLaunchSteps.h"
 
 #include "ConfigStore.h"
+#include "LibrariesFile.h"
+#include "ServerController.h"
 #include "WindowManager.h"
 
-// The profiles store, the service supervisor, the hub model and the update
-// control plug in here as they arrive; until then their steps do nothing.
+// The hub model and the update control plug in here as they arrive; until
+// then their steps do nothing.
 
 bool HubLaunchSteps::setupCompleted()
 {
@@ -13,16 +15,19 @@ bool HubLaunchSteps::setupCompleted()
 
 std::optional<QString> HubLaunchSteps::writeLibraries()
 {
-    return std::nullopt;
+    return LibrariesFile::write(ConfigStore::shared().people(), WindowManager::shared().profiles().librariesURL());
 }
 
-void HubLaunchSteps::startService() {}
+void HubLaunchSteps::startService()
+{
+    ServerController::shared().start();
+}
 
 void HubLaunchSteps::startTicking() {}
 
 bool HubLaunchSteps::needsFirstProfile()
 {
-    return ConfigStore::shared().setupCompleted() && ConfigStore::shared().people().isEmpty();
+    return WindowManager::shared().profiles().needsFirstProfile();
 }
 
 void HubLaunchSteps::markFirstProfileShown() {}
@@ -49,7 +54,10 @@ void HubLaunchSteps::bringWizardForward()
 
 void HubLaunchSteps::startUpdates() {}
 
-void HubLaunchSteps::shutdownService() {}
+void HubLaunchSteps::shutdownService()
+{
+    ServerController::shared().shutdown();
+}
 
 void HubLaunchSteps::useActivationToken(const QString& token)
 {

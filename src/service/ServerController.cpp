@@ -4,8 +4,11 @@
 #include "ConfigStore.h"
 #include "Health.h"
 #include "HubLog.h"
+#include "KeepAwake.h"
 #include "Loc.h"
+#include "PowerSourceSystem.h"
 #include "ServiceEnvironment.h"
+#include "SleepHoldDBus.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -76,9 +79,20 @@ ServerController::~ServerController()
 ServerController& ServerController::shared()
 {
     static QPointer<ServerController> controller;
-    if (!controller)
+    if (!controller) {
         controller = new ServerController(ConfigStore::shared(), {}, nullptr, Timing{}, true,
                                           QCoreApplication::instance());
+        // The computer stays awake on mains power while the service is
+        // starting or running. The power source and the hold belong to the
+        // keep-awake rule, so they outlive its destructor.
+        auto* power = new PowerSourceSystem;
+        auto* hold = new SleepHoldDBus;
+        auto* keepAwake = new KeepAwake(ConfigStore::shared(), *power, *hold, controller);
+        power->setParent(keepAwake);
+        hold->setParent(keepAwake);
+        connect(controller, &ServerController::stateChanged, keepAwake,
+                [keepAwake](const ServerState& state) { keepAwake->setServiceActive(state.isStartingOrRunning()); });
+    }
     return *controller;
 }
 
