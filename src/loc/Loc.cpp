@@ -148,7 +148,10 @@ QLocale Loc::locale()
     const QString language = current();
     if (QLocale::languageToCode(system.language()) == language)
         return system;
-    return QLocale(language == u"es" ? QStringLiteral("es_MX") : QStringLiteral("en_US"));
+    // Built once: wording asks for the locale once per line it writes.
+    static const QLocale spanish(QStringLiteral("es_MX"));
+    static const QLocale english(QStringLiteral("en_US"));
+    return language == u"es" ? spanish : english;
 }
 
 LocNotifier* Loc::notifier()
