@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Small looks at files for the tests of this folder.
+// Small looks at files for the tests.
 namespace TestFiles {
 
 inline QByteArray read(const QString& path)
