@@ -1,0 +1,15 @@
+#include "DesktopLauncher.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+DesktopLauncher DesktopLauncher::system()
+{
+    return {
+        .findExecutable = [](const QString& program) { return QStandardPaths::findExecutable(program); },
+        .startDetached = [](const QString& path, const QStringList& arguments) {
+            return QProcess::startDetached(path, arguments);
+        },
+        .desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts),
+    };
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QMetaType>
+
+// Whether this computer can browse the local network for phones.
+enum class LocalNetworkState {
+    checking, // no verdict (also shown before the first check)
+    allowed,  // the browse got going
+    off,      // the system refused the browse by policy; never the case on Linux
+};
+
+Q_DECLARE_METATYPE(LocalNetworkState)
