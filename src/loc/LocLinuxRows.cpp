@@ -78,6 +78,11 @@ const LocLinuxRow kLinuxRows[] = {
     {"Your phone, home Wi-Fi, this Mac",
      "Your phone, home Wi-Fi, this computer",
      nullptr},
+    // The firewall is on but its rules for the port can't be read without a
+    // password (src/checks/Firewall.cpp): no firewall on Linux asks.
+    {"If macOS asks whether Pelorin Hub may accept incoming network connections, click Allow.",
+     "The firewall is on, and Pelorin Hub can't see whether it lets phones in. If your phone can't connect, allow incoming TCP connections on port {0}.",
+     "El firewall está activado y Pelorin Hub no puede ver si deja entrar a los teléfonos. Si tu teléfono no puede conectarse, permite las conexiones TCP entrantes en el puerto {0}."},
 };
 
 } // namespace
