@@ -60,14 +60,21 @@ bool FakeSystemBus::start()
 
 bool FakeSystemBus::startService(const QString& name, const QString& busName, const QString& parameters)
 {
+    return startProgram(python(),
+                        {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
+                         QStringLiteral("-t"), QStringLiteral(CHECKS_FIXTURES "/") + name + QStringLiteral(".py"),
+                         QStringLiteral("-p"), parameters},
+                        busName);
+}
+
+bool FakeSystemBus::startProgram(const QString& program, const QStringList& arguments, const QString& busName)
+{
     stopService();
     m_service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_address);
     m_service.setProcessEnvironment(environment);
-    m_service.start(python(), {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
-                               QStringLiteral("-t"), QStringLiteral(CHECKS_FIXTURES "/") + name + QStringLiteral(".py"),
-                               QStringLiteral("-p"), parameters});
+    m_service.start(program, arguments);
     return QTest::qWaitFor([&] {
         return m_service.state() == QProcess::NotRunning || m_connection.interface()->isServiceRegistered(busName);
     }, 20000) && m_service.state() != QProcess::NotRunning;

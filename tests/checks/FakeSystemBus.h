@@ -23,7 +23,9 @@ public:
     // Starts the template fixtures/<name>.py, which owns `busName`, with
     // `parameters` (JSON); true once the name is owned.
     bool startService(const QString& name, const QString& busName, const QString& parameters = QStringLiteral("{}"));
-    // Stops the fake service; the daemon stays.
+    // Starts a real service that owns `busName` in its place.
+    bool startProgram(const QString& program, const QStringList& arguments, const QString& busName);
+    // Stops the service; the daemon stays.
     void stopService();
 
     QDBusConnection connection() const { return m_connection; }

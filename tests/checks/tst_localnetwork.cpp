@@ -4,7 +4,10 @@
 #include "FakeSystemBus.h"
 #include "LocalNetwork.h"
 
+#include <QStandardPaths>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -66,6 +69,21 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(LocalNetwork::read(300ms, m_bus.connection())), LocalNetworkState::allowed);
         QCOMPARE(QCoro::waitFor(std::move(silent)), LocalNetworkState::checking);
         QTRY_COMPARE(liveBrowsers(), 0);
+    }
+
+    void realAvahiOnLoopback()
+    {
+        const QString daemon = QStandardPaths::findExecutable(u"avahi-daemon"_s, {u"/usr/sbin"_s, u"/sbin"_s});
+        if (daemon.isEmpty() || ::geteuid() != 0)
+            QSKIP("needs avahi-daemon (Debian: avahi-daemon) and root to run it on a private bus");
+        if (!m_bus.startProgram(daemon,
+                                {u"--no-drop-root"_s, u"--no-chroot"_s, u"--no-rlimits"_s, u"--file"_s,
+                                 QStringLiteral(CHECKS_FIXTURES "/avahi-daemon.conf")},
+                                kAvahi))
+            QSKIP("avahi-daemon did not start here (is the system's own running?)");
+        QCOMPARE(QCoro::waitFor(LocalNetwork::read(std::chrono::seconds(2), m_bus.connection())),
+                 LocalNetworkState::allowed);
+        m_bus.stopService();
     }
 
     void noAvahiOrNoBus()
