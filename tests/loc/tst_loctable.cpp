@@ -139,7 +139,7 @@ void TestLocTable::linuxRow_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("es"); // null: the text is a shared row
     for (const LocLinuxRow& row : LocTable::linuxRows()) {
-        QTest::newRow(row.mac) << text(row.mac) << text(row.text)
+        QTest::newRow(row.text) << text(row.mac) << text(row.text)
                                << (row.es ? text(row.es) : QString());
     }
 }
@@ -154,7 +154,10 @@ void TestLocTable::linuxRow()
     QVERIFY(shared.contains(mac));
     QVERIFY(namesTheMac().match(mac).hasMatch());
     QVERIFY(!namesTheMac().match(text).hasMatch());
-    QCOMPARE(placeholders(text), placeholders(mac));
+    // The Linux text may say more than the Mac one (a port to allow), never less.
+    const QStringList linuxPlaceholders = placeholders(text);
+    for (const QString& placeholder : placeholders(mac))
+        QVERIFY2(linuxPlaceholders.contains(placeholder), qPrintable(placeholder));
     if (es.isNull()) {
         QVERIFY2(shared.contains(text), "a twin must be a shared row");
     } else {
@@ -180,9 +183,9 @@ void TestLocTable::everyMacTextIsAdapted()
             QVERIFY2(adapted.contains(en), qPrintable(en));
         }
     }
-    QCOMPARE(qsizetype(LocTable::linuxRows().size()), qsizetype(macTexts));
+    // A Mac text may have more than one Linux text, each for its own case.
     QCOMPARE(adapted.size(), macTexts);
-    QCOMPARE(added.size(), 17);
+    QCOMPARE(added.size(), 18);
 }
 
 QTEST_GUILESS_MAIN(TestLocTable)
