@@ -1,0 +1,360 @@
+// The hub model's actions on profiles and phones.
+#include "HubModel.h"
+
+#include "ConfigStore.h"
+#include "HubClient.h"
+#include "HubFormat.h"
+#include "HubLog.h"
+#include "HubText.h"
+#include "Loc.h"
+#include "PairingCodeChoice.h"
+#include "ProfileRules.h"
+#include "ProfileText.h"
+#include "ProfilesStore.h"
+#include "ServerController.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimeZone>
+
+#include <QCoro/QCoroTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+void HubModel::show(const Notice& notice)
+{
+    setNotice(notice);
+    if (notice.warning)
+        return;
+    QTimer::singleShot(m_timing.noticeLifetime, this, [this, id = notice.id] {
+        if (m_notice && m_notice->id == id)
+            setNotice(std::nullopt);
+    });
+}
+
+void HubModel::clearActivity(const std::optional<QString>& id)
+{
+    m_store.clearActivity(id, m_platform.now());
+    RowMap rows = m_rows;
+    for (auto row = rows.begin(); row != rows.end(); ++row) {
+        if (!id || row.key() == *id)
+            row->activity.clear();
+    }
+    setRows(rows);
+    rebuildActivity();
+}
+
+void HubModel::copyActivity()
+{
+    const QString text = ActivityLine::copyText(m_allActivity, m_config.people().size() > 1, m_platform.now(),
+                                                QTimeZone::systemTimeZone());
+    if (!text.isEmpty())
+        m_platform.copyText(text);
+}
+
+void HubModel::moveBy(const QString& id, int offset)
+{
+    const QList<Profile> people = m_config.people();
+    for (qsizetype i = 0; i < people.size(); ++i) {
+        if (people[i].id == id) {
+            moveTo(id, int(i) + offset);
+            return;
+        }
+    }
+}
+
+void HubModel::moveTo(const QString& id, int index)
+{
+    if (const std::optional<StoreError> error = m_store.move(id, index))
+        qCWarning(hubLog).noquote() << "[Hub] moving a profile failed: " + error->description;
+}
+
+void HubModel::promptRename(const QString& id)
+{
+    const std::optional<Profile> profile = m_store.find(id);
+    if (!profile)
+        return;
+    QPointer<HubModel> self(this);
+    PromptRequest request;
+    request.title = Loc::t(u"Rename this profile"_s);
+    request.message = Loc::t(u"The name used in the sidebar. The folder keeps its name."_s);
+    request.button = Loc::t(u"Save"_s);
+    request.initial = profile->name;
+    request.action = [self, id](const QString& text) {
+        if (!self)
+            return;
+        if (const std::optional<StoreError> error = self->m_store.rename(id, text)) {
+            qCWarning(hubLog).noquote() << "[Hub] Rename failed: " + error->description;
+            self->setNotice(Notice{.text = u"Couldn't rename the profile."_s, .warning = true});
+            return;
+        }
+        self->forceRefresh();
+    };
+    setPrompt(request);
+}
+
+void HubModel::confirmRemove(const QString& id)
+{
+    const std::optional<Profile> profile = m_store.find(id);
+    if (!profile)
+        return;
+    if (m_config.people().size() == 1) {
+        ConfirmRequest request;
+        request.title = Loc::t(u"Keep at least one profile"_s);
+        request.message = Loc::t(u"The Hub needs one profile to back up into. Please add another profile first."_s);
+        request.button = u"OK"_s;
+        request.action = [] {};
+        setConfirm(request);
+        return;
+    }
+    const QString possessive = ProfileText::possessive(profile->name);
+    QPointer<HubModel> self(this);
+    ConfirmRequest request;
+    request.title = HubText::trimSpacesAndTabs(profile->name).isEmpty()
+                        ? Loc::t(u"Remove this profile?"_s)
+                        : Loc::tf(u"Remove {0} profile?"_s, possessive);
+    request.message = Loc::tf(u"Every phone that is paired with this profile will stop backing up to this computer.\n\n"
+                              u"Nothing is deleted. The folder and everything in it stay exactly where they are:\n"
+                              u"{0}\n\nYou can add the profile back by clicking Add a profile and choosing the "
+                              u"folder listed above."_s,
+                              profile->folder);
+    request.button = Loc::t(u"Remove Profile"_s);
+    request.action = [self, id, possessive] {
+        if (self)
+            self->removeProfile(id, possessive);
+    };
+    setConfirm(request);
+}
+
+QCoro::Task<> HubModel::removeProfile(QString id, QString possessive)
+{
+    QPointer<HubModel> self(this);
+    QCoro::Task<std::optional<StoreError>> removing = m_store.remove(id);
+    const std::optional<StoreError> error = co_await removing;
+    if (!self)
+        co_return;
+    if (error) {
+        qCWarning(hubLog).noquote() << "[Hub] Remove failed: " + error->description;
+        setNotice(Notice{.text = u"Couldn't remove the profile."_s, .warning = true});
+        co_return;
+    }
+    if (m_selectedId == id)
+        setSelectedId(std::nullopt);
+    RowMap rows = m_rows;
+    rows.remove(id);
+    setRows(rows);
+    m_firstSeen.remove(id);
+    m_keys.remove(id);
+    show(Notice{.text = Loc::tf(u"Removed {0} profile. The photos are still in the folder."_s, possessive)});
+    forceRefresh();
+}
+
+void HubModel::promptRenamePhone(const PairedPhone& phone, const QString& profileId)
+{
+    const auto found = m_rows.constFind(profileId);
+    if (found == m_rows.cend() || !found->target)
+        return;
+    QPointer<HubModel> self(this);
+    PromptRequest request;
+    request.title = Loc::t(u"Name this phone"_s);
+    request.message = Loc::tf(u"A name helps you tell this phone from others. Leave it empty to use \"{0}\"."_s,
+                              phone.reportedName);
+    request.button = Loc::t(u"Save"_s);
+    request.initial = phone.hasCustomName ? phone.name : QString();
+    request.action = [self, phoneId = phone.id, name = phone.name, target = *found->target](const QString& text) {
+        if (self)
+            self->renamePhone(phoneId, name, text, target);
+    };
+    setPrompt(request);
+}
+
+QCoro::Task<> HubModel::renamePhone(QString phoneId, QString phoneName, QString text, HubTarget target)
+{
+    QPointer<HubModel> self(this);
+    QCoro::Task<bool> renaming = HubClient::renamePhone(phoneId, text, target);
+    const bool accepted = co_await renaming;
+    if (!self)
+        co_return;
+    if (!accepted)
+        setNotice(Notice{.text = Loc::tf(u"Couldn't rename {0}"_s, phoneName), .warning = true});
+    forceRefresh();
+}
+
+void HubModel::confirmRemovePhone(const PairedPhone& phone, const QString& profileId)
+{
+    const auto found = m_rows.constFind(profileId);
+    if (found == m_rows.cend() || !found->target)
+        return;
+    QPointer<HubModel> self(this);
+    ConfirmRequest request;
+    request.title = u"Remove "_s + phone.name + u"?"_s;
+    request.message = Loc::t(u"Its photos stay on this computer. Use this to clear out old entries, such as the ones "
+                             u"left each time the Pelorin app is reinstalled. A phone that's still paired will "
+                             u"reappear the next time it backs up."_s);
+    request.button = Loc::t(u"Remove"_s);
+    request.action = [self, phoneId = phone.id, name = phone.name, target = *found->target] {
+        if (self)
+            self->removePhone(phoneId, name, target);
+    };
+    setConfirm(request);
+}
+
+QCoro::Task<> HubModel::removePhone(QString phoneId, QString phoneName, HubTarget target)
+{
+    QPointer<HubModel> self(this);
+    QCoro::Task<bool> removing = HubClient::removePhone(phoneId, target);
+    const bool accepted = co_await removing;
+    if (!self)
+        co_return;
+    if (accepted)
+        show(Notice{.text = u"Removed "_s + phoneName});
+    else
+        setNotice(Notice{.text = Loc::tf(u"Couldn't remove {0}"_s, phoneName), .warning = true});
+    forceRefresh();
+}
+
+void HubModel::openPhotos(const QString& id)
+{
+    if (const std::optional<Profile> profile = m_store.find(id))
+        openLibrary(*profile);
+}
+
+QCoro::Task<> HubModel::openLibrary(Profile profile)
+{
+    QPointer<HubModel> self(this);
+    const HubModelTiming timing = m_timing;
+    QCoro::Task<std::optional<QString>> finding = key(profile);
+    const std::optional<QString> found = co_await finding;
+    if (!self)
+        co_return;
+
+    const QDeadlineTimer deadline(timing.openWait);
+    bool healthy = false;
+    while (self && !healthy && !deadline.hasExpired()) {
+        QCoro::Task<bool> asking = HubClient::healthy(profile.port);
+        healthy = co_await asking;
+        if (!healthy)
+            co_await QCoro::sleepFor(timing.openRetry);
+    }
+    if (!self)
+        co_return;
+    if (!healthy) {
+        setNotice(Notice{.text = Loc::t(u"Couldn't open your library. Is the drive plugged in?"_s), .warning = true});
+        co_return;
+    }
+    QString address = u"http://127.0.0.1:"_s + QString::number(profile.port) + u"/gallery?lang="_s + Loc::current();
+    if (found)
+        address += u"&token="_s + HubClient::escape(*found);
+    const QUrl url(address, QUrl::StrictMode);
+    if (url.isValid())
+        m_platform.openUrl(url);
+}
+
+void HubModel::openFolder(const QString& path)
+{
+    if (QFileInfo(path).isDir())
+        m_platform.showFolder(path);
+    else
+        setNotice(Notice{.text = Loc::t(u"Couldn't open the folder. Is the drive plugged in?"_s), .warning = true});
+}
+
+void HubModel::perform(const std::optional<QString>& action, const QString& id)
+{
+    if (action == u"open-folder"_s) {
+        if (const std::optional<Profile> profile = m_store.find(id))
+            openFolder(profile->folder);
+    } else if (action == u"show-code"_s) {
+        setAddPhoneFor(id);
+    }
+}
+
+void HubModel::showPairingCode()
+{
+    QStringList ids;
+    for (const Profile& profile : m_config.people())
+        ids << profile.id;
+    const PairingCodeChoice choice = PairingCodeChoice::choose(ids, m_selectedId, m_config.setupCompleted());
+    switch (choice.kind) {
+    case PairingCodeChoice::Kind::nothing:
+        break;
+    case PairingCodeChoice::Kind::oneFolderCode:
+        setOneFolderCodeShown(true);
+        break;
+    case PairingCodeChoice::Kind::whosePhone:
+        setWhosePhoneShown(true);
+        break;
+    case PairingCodeChoice::Kind::profile:
+        setAddPhoneFor(choice.profileId);
+        break;
+    }
+}
+
+void HubModel::showPairingCodeFor(const QString& id)
+{
+    for (const Profile& profile : m_config.people()) {
+        if (profile.id == id) {
+            setAddPhoneFor(id);
+            return;
+        }
+    }
+}
+
+QCoro::Task<QString> HubModel::firstProfilePhoneLine()
+{
+    QPointer<HubModel> self(this);
+    const HubTarget target{u"127.0.0.1"_s, m_config.port(), m_config.apiToken()};
+    QCoro::Task<std::optional<QList<PairedPhone>>> reading = HubClient::phones(target);
+    const std::optional<QList<PairedPhone>> phones = co_await reading;
+    if (!self || !phones)
+        co_return QString();
+    if (phones->isEmpty())
+        co_return Loc::t(u"No phone has backed up here yet"_s);
+
+    // The phone heard from last; the earlier one in the list on a tie.
+    const PairedPhone* latest = nullptr;
+    std::optional<QDateTime> latestDate;
+    for (const PairedPhone& phone : *phones) {
+        const std::optional<QDateTime> date = phone.lastBackupAt ? phone.lastBackupAt : phone.lastSeenAt;
+        if (!latest || (date && (!latestDate || *date > *latestDate))) {
+            latest = &phone;
+            latestDate = date;
+        }
+    }
+    if (!latest->lastBackupAt)
+        co_return latest->name;
+    co_return Loc::tf(u"{0} · last backup {1}"_s, latest->name,
+                      HubFormat::day(*latest->lastBackupAt, m_platform.now(), QTimeZone::systemTimeZone()));
+}
+
+QCoro::Task<std::optional<QString>> HubModel::confirmFirstProfile(QString name)
+{
+    if (const std::optional<QString> problem = ProfileRules::nameProblem(name, m_config.people(), std::nullopt))
+        co_return problem;
+    const QString folder = m_config.storagePath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        co_return Loc::tf(u"Couldn't find {0}. If it's on a drive that has been unplugged, plug it back in and try "
+                          u"again."_s,
+                          folder);
+
+    QPointer<HubModel> self(this);
+    QCoro::Task<Expected<Profile, StoreError>> adding = m_store.add(name, folder, m_config.apiToken());
+    const Expected<Profile, StoreError> added = co_await adding;
+    if (!added.ok()) {
+        const StoreError& error = added.error();
+        if (error.kind == StoreError::Kind::message)
+            co_return error.description;
+        co_return Loc::tf(u"Couldn't set up the profile: {0}"_s, error.description);
+    }
+    if (!self)
+        co_return std::nullopt;
+    // The store's restart hook has restarted a running service so that it
+    // serves the new libraries file; a service that was not running starts
+    // now, with a fresh crash count. Either way it starts exactly once.
+    if (!m_server.state().isStartingOrRunning()) {
+        m_server.setRestartAttempts(0);
+        m_server.start();
+    }
+    forceRefresh();
+    co_return std::nullopt;
+}

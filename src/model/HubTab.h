@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QMetaType>
+
+// The page group the hub window shows.
+enum class HubTab {
+    home,
+    settings,
+};
+
+Q_DECLARE_METATYPE(HubTab)
