@@ -33,13 +33,7 @@ std::optional<QString> keyIn(const QString& file)
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const std::optional<QJsonObject> object = HubJson::decodeObject(input.readAll());
-    if (!object)
-        return std::nullopt;
-    const QJsonValue token = object->value(QLatin1String("apiToken"));
-    if (!token.isString() || token.toString().isEmpty())
-        return std::nullopt;
-    return token.toString();
+    return FolderKeys::parseKey(input.readAll());
 }
 
 } // namespace
@@ -59,6 +53,17 @@ std::optional<QString> readKey(const QString& folder)
             return key;
     }
     return std::nullopt;
+}
+
+std::optional<QString> parseKey(const QByteArray& bytes)
+{
+    const std::optional<QJsonObject> object = HubJson::decodeObject(bytes);
+    if (!object)
+        return std::nullopt;
+    const QJsonValue token = object->value(QLatin1String("apiToken"));
+    if (!token.isString() || token.toString().isEmpty())
+        return std::nullopt;
+    return token.toString();
 }
 
 bool isBackup(const QString& folder)

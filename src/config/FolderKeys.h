@@ -3,6 +3,7 @@
 #include "Expected.h"
 #include "KeyError.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,10 @@ const QStringList& locations();
 // The folder's access key: the first key file in locations() order that is
 // a JSON object with a non-empty "apiToken" text. Nothing when none is.
 std::optional<QString> readKey(const QString& folder);
+
+// The key in a key file's bytes: the non-empty "apiToken" text of a JSON
+// object, or nothing.
+std::optional<QString> parseKey(const QByteArray& bytes);
 
 // The folder already holds a backup library: a key file or "app.db" in
 // ".pelorin" or ".tessaly", or a key file together with "app.db" or
