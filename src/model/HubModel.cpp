@@ -167,7 +167,11 @@ QCoro::Task<> HubModel::refresh()
         if (state.target)
             targets.insert(state.person.id, *state.target);
     }
-    m_phonesLastRead.removeIf([&ids](const auto& entry) { return !ids.contains(entry.key()); });
+    // What is kept per profile goes with the profile.
+    const auto gone = [&ids](const auto& entry) { return !ids.contains(entry.key()); };
+    m_phonesLastRead.removeIf(gone);
+    m_firstSeen.removeIf(gone);
+    m_keys.removeIf(gone);
     for (auto list = read.cbegin(); list != read.cend(); ++list)
         m_phonesLastRead.insert(list.key(), list.value());
 

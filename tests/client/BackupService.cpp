@@ -105,9 +105,14 @@ bool BackupService::start()
 
 std::optional<QJsonObject> BackupService::runPhone(const QStringList& arguments)
 {
-    const QString url = QStringLiteral("http://127.0.0.1:%1").arg(m_libraryPort);
+    return runPhone(m_libraryPort, m_libraryKey, arguments);
+}
+
+std::optional<QJsonObject> BackupService::runPhone(quint16 port, const QString& key, const QStringList& arguments)
+{
+    const QString url = QStringLiteral("http://127.0.0.1:%1").arg(port);
     const QString payload = QStringLiteral("tessaly://pair?v=2&u=%1&t=%2")
-                                .arg(QString::fromLatin1(QUrl::toPercentEncoding(url)), m_libraryKey);
+                                .arg(QString::fromLatin1(QUrl::toPercentEncoding(url)), key);
     QProcess phone;
     phone.setWorkingDirectory(serverFolder);
     phone.start(node(), QStringList{serverFolder + QStringLiteral("/tools/phone-sim.js"), QStringLiteral("--payload"),

@@ -29,6 +29,8 @@ public:
     // Runs the phone simulator against the library with `arguments` added to
     // a pairing payload; its one-line JSON result, or nothing.
     std::optional<QJsonObject> runPhone(const QStringList& arguments);
+    // The same against any library the service serves: its loopback port and key.
+    static std::optional<QJsonObject> runPhone(quint16 port, const QString& key, const QStringList& arguments);
 
     // What the service wrote to stdout and stderr so far.
     QByteArray output();

@@ -1,0 +1,568 @@
+// The hub model's rules with scripted passes: a supervisor that runs a tiny
+// health server, profiles whose keys are read through a counting (and, on
+// request, holding) reader, a small HTTP server in place of a profile's
+// service where the answers matter, a clock of the test's own, and the
+// model's short periods.
+
+#include "HubModel.h"
+#include "ModelTestSupport.h"
+
+#include "ConfigStore.h"
+#include "FolderKeys.h"
+#include "HubPaths.h"
+#include "Loc.h"
+#include "ProfilesStore.h"
+#include "ServerController.h"
+#include "client/TestHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSemaphore>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using namespace ModelTestSupport;
+
+namespace {
+
+const QDateTime kStart = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Counts the key reads, one per profile without a cached key and pass, and
+// holds them while told to, so that a pass stays under way.
+struct KeyReads {
+    std::atomic<int> count{0};
+    std::atomic<bool> hold{false};
+    QSemaphore released;
+
+    void letGo()
+    {
+        hold = false;
+        released.release(100);
+    }
+};
+
+QByteArray json(const QJsonValue& value)
+{
+    return value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                           : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+}
+
+TestHttpServer::Reply ok(const QJsonValue& body)
+{
+    return {.status = 200, .body = json(body), .mode = TestHttpServer::Mode::answer, .extraHeaders = {}};
+}
+
+TestHttpServer::Reply status(int code)
+{
+    return {.status = code, .body = "{}", .mode = TestHttpServer::Mode::answer, .extraHeaders = {}};
+}
+
+PairedPhone phone(const QString& id, const QString& name, const std::optional<QDateTime>& lastSeen,
+                  const std::optional<QDateTime>& movedAt = std::nullopt)
+{
+    PairedPhone phone;
+    phone.id = id;
+    phone.name = name;
+    phone.reportedName = name;
+    phone.createdAt = kStart.addDays(-30);
+    phone.lastSeenAt = lastSeen;
+    phone.movedAt = movedAt;
+    phone.mediaCount = 0;
+    return phone;
+}
+
+// A run of `phone` that copied one photo and ended at `ended`.
+BackupRun run(const QString& phone, const QDateTime& ended)
+{
+    BackupRun run;
+    run.kind = u"run"_s;
+    run.phoneName = phone;
+    run.startedAt = ended.addSecs(-60);
+    run.endedAt = ended;
+    run.photos = 1;
+    run.added = 1;
+    run.outcome = u"caught_up"_s;
+    return run;
+}
+
+} // namespace
+
+class TestHubModel : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+    std::unique_ptr<ConfigStore> m_config;
+    std::unique_ptr<ProfilesStore> m_store;
+    std::unique_ptr<ServerController> m_server;
+    std::shared_ptr<KeyReads> m_reads;
+    std::shared_ptr<Desktop> m_desktop;
+    std::unique_ptr<HubModel> m_model;
+    QDateTime m_now;
+    int m_folders = 0;
+
+    HubModel& model() { return *m_model; }
+
+    // A profile on `port` whose folder holds `key`, or has no key file.
+    Profile profile(const QString& name, int port, const std::optional<QString>& key = std::nullopt)
+    {
+        const QString folder = m_root.filePath(u"library-%1"_s.arg(++m_folders));
+        QDir().mkpath(folder + u"/.pelorin"_s);
+        if (key)
+            writeKey(folder, *key);
+        return Profile{.id = u"p0000000%1"_s.arg(m_folders), .name = name, .folder = folder, .port = port,
+                       .activityClearedAt = std::nullopt};
+    }
+
+    static void writeKey(const QString& folder, const QString& key)
+    {
+        QSaveFile file(folder + u"/.pelorin/server-secrets.json"_s);
+        file.open(QIODevice::WriteOnly);
+        file.write(json(QJsonObject{{u"apiToken"_s, key}}));
+        file.commit();
+    }
+
+    // The supervisor running the health fixture: the service "runs".
+    bool runService()
+    {
+        m_server->start();
+        return QTest::qWaitFor([this] { return m_server->state() == ServerState::running(); }, 15000);
+    }
+
+    // A pass of a profile with target and known phones, as a service gives it.
+    static PersonState reached(const Profile& person, const QList<PairedPhone>& phones,
+                               const std::optional<qint64> media = std::nullopt)
+    {
+        PersonState state;
+        state.person = person;
+        state.target = HubTarget{u"127.0.0.1"_s, person.port, u"k"_s};
+        if (media)
+            state.summary = LibrarySummary{.isKnown = true, .mediaCount = *media, .totalBytes = *media * 1000,
+                                           .deviceCount = 1, .pairedDeviceCount = phones.size()};
+        state.phones = phones;
+        return state;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        qputenv("XDG_CONFIG_HOME", m_root.filePath(u"config"_s).toUtf8());
+        Loc::setPreferredLanguagesSource([] { return QStringList{u"en-US"_s}; });
+        Loc::choose(u"en"_s);
+        const QString health = m_root.filePath(u"health.json"_s);
+        QFile answer(health);
+        QVERIFY(answer.open(QIODevice::WriteOnly));
+        answer.write(json(QJsonObject{{u"status"_s, 200}, {u"body"_s, u"{\"ok\": true}"_s}}));
+        qputenv("FIXTURE_HEALTH_FILE", health.toUtf8());
+        if (QStandardPaths::findExecutable(u"node"_s).isEmpty())
+            QSKIP("needs Node for the health fixture");
+    }
+
+    void init()
+    {
+        m_now = kStart;
+        m_config = std::make_unique<ConfigStore>(m_root.filePath(u"hub/config.json"_s), m_root.filePath(u"main"_s),
+                                                 [] { return u"127.0.0.1"_s; });
+        m_config->setPort(freePort());
+        m_config->setSetupCompleted(true);
+        m_store = std::make_unique<ProfilesStore>(*m_config);
+        const ServiceLocation fixture{QStandardPaths::findExecutable(u"node"_s),
+                                      QStringLiteral(SERVICE_FIXTURES "/health.js")};
+        Timing quick;
+        quick.healthPollInterval = 0.05;
+        m_server = std::make_unique<ServerController>(*m_config, [fixture] { return fixture; }, nullptr, quick, false);
+
+        m_reads = std::make_shared<KeyReads>();
+        m_desktop = std::make_shared<Desktop>();
+        HubModelPlatform platform = ModelTestSupport::platform(m_desktop);
+        platform.now = [this] { return m_now; };
+        platform.drive = [](const QString&) { return DriveSpace{}; };
+        platform.readKey = [reads = m_reads](const QString& folder) {
+            ++reads->count;
+            if (reads->hold)
+                reads->released.acquire();
+            return FolderKeys::readKey(folder);
+        };
+        HubModelTiming timing;
+        timing.noticeLifetime = 400ms;
+        m_model = std::make_unique<HubModel>(*m_config, *m_store, *m_server, platform, timing);
+    }
+
+    void cleanup()
+    {
+        m_reads->letGo();
+        QTRY_VERIFY(!m_model->isRefreshing());
+        m_model.reset();
+        m_server->shutdown();
+        m_server.reset();
+        m_store.reset();
+        m_config.reset();
+        HubPaths::settings()->remove(QLatin1String(HubModel::noteHiddenKey));
+    }
+
+    // Passes start at most every 30 s unless forced; a clock set back forces one.
+    void passesKeepTheirSpacing()
+    {
+        m_config->setPeople({profile(u"Ana"_s, 1)});
+        QVERIFY(runService());
+        HubModel& hub = model();
+        QSignalSpy finished(&hub, &HubModel::passFinished);
+
+        struct Step {
+            qint64 secondsAfterStart;
+            bool passes;
+        };
+        const QList<Step> steps{{0, true},    // forced from the start
+                                {10, false},  {29, false}, {30, true}, // 30 s after the first
+                                {45, false},  {-3600, true}, // the clock went back
+                                {-3590, false}};
+        for (const Step& step : steps) {
+            m_now = kStart.addSecs(step.secondsAfterStart);
+            hub.tick();
+            QVERIFY2(hub.isRefreshing() == step.passes, qPrintable(QString::number(step.secondsAfterStart)));
+            if (step.passes)
+                QVERIFY(finished.wait());
+        }
+        QCOMPARE(finished.size(), 3);
+        QCOMPARE(m_reads->count.load(), 3); // no key: read again at every pass
+    }
+
+    // Forced ticks during a pass start nothing; the request is served by the
+    // first tick after the pass.
+    void forcedTicksDuringAPassWait()
+    {
+        m_config->setPeople({profile(u"Ana"_s, 1)});
+        QVERIFY(runService());
+        HubModel& hub = model();
+        QSignalSpy finished(&hub, &HubModel::passFinished);
+        m_reads->hold = true;
+        hub.forceRefresh();
+        QVERIFY(hub.isRefreshing());
+        hub.forceRefresh();
+        hub.forceRefresh();
+        QTRY_COMPARE(m_reads->count.load(), 1);
+        m_reads->hold = false;
+        m_reads->released.release();
+        QVERIFY(finished.wait());
+        QVERIFY(!hub.isRefreshing());
+
+        hub.tick(); // no time went by: only the pending request lets it pass
+        QVERIFY(hub.isRefreshing());
+        QVERIFY(finished.wait());
+        hub.tick();
+        QVERIFY(!hub.isRefreshing());
+        QCOMPARE(finished.size(), 2);
+        QCOMPARE(m_reads->count.load(), 2);
+    }
+
+    // While the service is down no pass starts and the preview notice goes;
+    // a request made meanwhile is served once it runs.
+    void noPassWhileTheServiceIsDown()
+    {
+        const Profile ana = profile(u"Ana"_s, 1);
+        m_config->setPeople({ana});
+        HubModel& hub = model();
+        PersonState stopped = reached(ana, {});
+        stopped.preview = PreviewPreparation{.remaining = 30, .automatic = false, .diskFull = true};
+        hub.apply({stopped}, {}, m_now);
+        QCOMPARE(hub.previewDiskFull()->remaining, 30);
+
+        hub.forceRefresh();
+        QVERIFY(!hub.isRefreshing());
+        QCOMPARE(hub.previewDiskFull(), std::nullopt);
+
+        QVERIFY(runService());
+        hub.tick();
+        QVERIFY(hub.isRefreshing());
+        QTRY_VERIFY(!hub.isRefreshing());
+
+        // Without profiles a tick does nothing at all.
+        m_config->setPeople({});
+        hub.apply({stopped}, {}, m_now);
+        hub.forceRefresh();
+        QVERIFY(!hub.isRefreshing());
+        QCOMPARE(hub.previewDiskFull()->remaining, 30);
+    }
+
+    // A key stays cached until the service refuses the summary; then the
+    // folder's key is read again.
+    void keyIsReadAgainAfterAFailedSummary()
+    {
+        TestHttpServer service;
+        service.answer("/gallery/devices/stats", ok(QJsonArray{}));
+        service.answer("/gallery/devices", ok(QJsonArray{}));
+        const Profile ana = profile(u"Ana"_s, service.port(), u"k1"_s);
+        m_config->setPeople({ana});
+        QVERIFY(runService());
+        HubModel& hub = model();
+        const auto keysOfPass = [&] {
+            const qsizetype before = service.received.size();
+            if (!pass(hub))
+                return QSet<QByteArray>{{"no pass"}};
+            QSet<QByteArray> keys;
+            for (qsizetype i = before; i < service.received.size(); ++i)
+                keys.insert(service.received[i].headers.value("authorization"));
+            return keys;
+        };
+
+        QCOMPARE(keysOfPass(), QSet<QByteArray>{"Bearer k1"});
+        writeKey(ana.folder, u"k2"_s);
+        QCOMPARE(keysOfPass(), QSet<QByteArray>{"Bearer k1"}); // cached
+        QCOMPARE(m_reads->count.load(), 1);
+        service.answer("/gallery/devices/stats", status(401));
+        QCOMPARE(keysOfPass(), QSet<QByteArray>{"Bearer k1"}); // refused: dropped after this pass
+        QCOMPARE(keysOfPass(), QSet<QByteArray>{"Bearer k2"});
+        QCOMPARE(m_reads->count.load(), 2);
+    }
+
+    // An ordinary notice goes by itself unless a newer one replaced it; a
+    // warning stays until replaced.
+    void noticesReplaceEachOther()
+    {
+        TestHttpServer service;
+        const QJsonArray phones{QJsonObject{{u"id"_s, u"d1"_s}, {u"name"_s, u"Ana's phone"_s}},
+                                QJsonObject{{u"id"_s, u"d2"_s}, {u"name"_s, u"Old phone"_s}}};
+        service.answer("/gallery/devices/stats", ok(QJsonArray{}));
+        service.answer("/gallery/devices", ok(phones));
+        service.answer("/gallery/devices/d1", ok(QJsonObject{}));
+        service.answer("/gallery/devices/d2", status(404));
+        const Profile ana = profile(u"Ana"_s, service.port(), u"k"_s);
+        m_config->setPeople({ana});
+        QVERIFY(runService());
+        HubModel& hub = model();
+        QVERIFY(pass(hub));
+        const QList<PairedPhone> shown = hub.row(ana.id).phones;
+        QCOMPARE(shown.size(), 2);
+        const auto remove = [&](const PairedPhone& phone) {
+            hub.confirmRemovePhone(phone, ana.id);
+            const std::optional<ConfirmRequest> request = hub.confirm();
+            hub.setConfirm(std::nullopt);
+            request->action();
+        };
+
+        remove(shown[0]);
+        QTRY_VERIFY(hub.notice());
+        const Notice first = *hub.notice();
+        QCOMPARE(first.text, u"Removed Ana's phone"_s);
+        QTest::qWait(250);
+        remove(shown[0]);
+        QTRY_VERIFY(hub.notice()->id != first.id);
+        const Notice second = *hub.notice();
+        QTest::qWait(250); // the first one's time is up, the second's is not
+        QCOMPARE(hub.notice(), std::optional(second));
+        QTRY_COMPARE(hub.notice(), std::nullopt);
+
+        remove(shown[1]);
+        QTRY_VERIFY(hub.notice());
+        QCOMPARE(hub.notice()->text, u"Couldn't remove Old phone"_s);
+        QVERIFY(hub.notice()->warning);
+        QTest::qWait(600);
+        QVERIFY(hub.notice() && hub.notice()->warning);
+        remove(shown[0]);
+        QTRY_VERIFY(hub.notice() && !hub.notice()->warning);
+        QTRY_COMPARE(hub.notice(), std::nullopt);
+    }
+
+    void localNetworkNote_data()
+    {
+        QTest::addColumn<QList<PairedPhone>>("phones");
+        QTest::addColumn<qint64>("hoursAfterHiding");
+        QTest::addColumn<bool>("shown");
+        const auto hoursAfter = [](int hours) { return std::optional(kStart.addSecs(qint64(hours) * 3600)); };
+
+        QTest::newRow("every phone seen since") << QList{phone(u"a"_s, u"A"_s, hoursAfter(1)),
+                                                         phone(u"b"_s, u"B"_s, hoursAfter(-5))}
+                                                << qint64(47) << false;
+        QTest::newRow("one silent for 48 h since the hiding")
+            << QList{phone(u"a"_s, u"A"_s, hoursAfter(40)), phone(u"b"_s, u"B"_s, hoursAfter(-240))} << qint64(48)
+            << true;
+        QTest::newRow("silent for 48 h since its last contact")
+            << QList{phone(u"a"_s, u"A"_s, hoursAfter(2))} << qint64(50) << true;
+        QTest::newRow("47 h since its last contact")
+            << QList{phone(u"a"_s, u"A"_s, hoursAfter(2))} << qint64(49) << false;
+        QTest::newRow("never seen: the hiding counts") << QList{phone(u"a"_s, u"A"_s, std::nullopt)} << qint64(48)
+                                                       << true;
+        QTest::newRow("moved phones do not count")
+            << QList{phone(u"a"_s, u"A"_s, hoursAfter(-240), hoursAfter(-200))} << qint64(100) << false;
+        QTest::newRow("no phones") << QList<PairedPhone>{} << qint64(100) << false;
+    }
+
+    // Hidden, the Local Network note comes back once a phone has gone 48
+    // hours without contact since the later of its last contact and the hiding.
+    void localNetworkNote()
+    {
+        QFETCH(QList<PairedPhone>, phones);
+        QFETCH(qint64, hoursAfterHiding);
+        QFETCH(bool, shown);
+        const Profile ana = profile(u"Ana"_s, 1);
+        m_config->setPeople({ana});
+        HubModel& hub = model();
+        hub.apply({reached(ana, phones, 0)}, {{ana.id, phones}}, m_now);
+        QVERIFY(!hub.showsLocalNetworkNote()); // still checking
+        hub.noteLocalNetwork(LocalNetworkState::off);
+        QVERIFY(hub.showsLocalNetworkNote());
+
+        hub.hideLocalNetworkNote();
+        QCOMPARE(hub.localNetworkNoteHiddenAt(), std::optional(kStart));
+        QVERIFY(!hub.showsLocalNetworkNote());
+        m_now = kStart.addSecs(hoursAfterHiding * 3600);
+        QCOMPARE(hub.showsLocalNetworkNote(), shown);
+    }
+
+    // The hidden date lives in the preferences until access is allowed.
+    void localNetworkNoteHiddenDateIsKept()
+    {
+        model().noteLocalNetwork(LocalNetworkState::off);
+        model().hideLocalNetworkNote();
+        m_model.reset();
+        init();
+        HubModel& hub = model();
+        QCOMPARE(hub.localNetworkNoteHiddenAt(), std::optional(kStart));
+        hub.noteLocalNetwork(LocalNetworkState::off);
+        QVERIFY(!hub.showsLocalNetworkNote());
+        hub.noteLocalNetwork(LocalNetworkState::checking); // no verdict: kept as it was
+        QCOMPARE(hub.localNetwork(), LocalNetworkState::off);
+        hub.noteLocalNetwork(LocalNetworkState::allowed);
+        QCOMPARE(hub.localNetworkNoteHiddenAt(), std::nullopt);
+        QVERIFY(!HubPaths::settings()->contains(QLatin1String(HubModel::noteHiddenKey)));
+        hub.noteLocalNetwork(LocalNetworkState::off);
+        QVERIFY(hub.showsLocalNetworkNote());
+    }
+
+    // What a pass could not read keeps its last value; what it computes is
+    // replaced; totals cover the libraries that were read.
+    void rowsKeepWhatAFailedReadCouldNotRenew()
+    {
+        const Profile ana = profile(u"Ana"_s, 1);
+        const Profile ben = profile(u"Ben"_s, 2);
+        m_config->setPeople({ana, ben});
+        HubModel& hub = model();
+        const QList<PairedPhone> phones{phone(u"a"_s, u"Ana's phone"_s, kStart), phone(u"b"_s, u"Ana's tablet"_s, kStart)};
+        hub.apply({reached(ana, phones, 1000), reached(ben, {}, 2500)}, {{ana.id, phones}, {ben.id, {}}}, m_now);
+        QCOMPARE(hub.totals().mediaCount, 3500);
+        QCOMPARE(hub.row(ana.id).countText, u"1,000"_s);
+        QCOMPARE(hub.row(ben.id).noPhonesYet, true);
+        QCOMPARE(hub.row(ben.id).phonesHeading, u"PHONES"_s);
+
+        // Ana's summary and phones fail; Ben's summary is read.
+        PersonState anaFailed = reached(ana, {});
+        anaFailed.phones = std::nullopt;
+        anaFailed.target = std::nullopt;
+        hub.apply({anaFailed, reached(ben, {}, 2600)}, {{ana.id, phones}, {ben.id, {}}}, m_now);
+        QCOMPARE(hub.totals().mediaCount, 2600);
+        const ProfileRowState row = hub.row(ana.id);
+        QVERIFY(row.unavailable);
+        QCOMPARE(row.countText, u"—"_s);
+        QCOMPARE(row.phoneNames, (QStringList{u"Ana's phone"_s, u"Ana's tablet"_s}));
+        QCOMPARE(row.target, std::nullopt);
+        QCOMPARE(row.problems.last().problem.key, u"unavailable"_s); // after "paused": no service runs here
+
+        // Every read failed: the totals stay.
+        PersonState benFailed = reached(ben, {});
+        benFailed.phones = std::nullopt;
+        hub.apply({anaFailed, benFailed}, {}, m_now);
+        QCOMPARE(hub.totals().mediaCount, 2600);
+    }
+
+    void previewNotice_data()
+    {
+        QTest::addColumn<QList<PreviewPreparation>>("reports");
+        QTest::addColumn<std::optional<PreviewPreparation>>("notice");
+        QTest::newRow("one full, one waiting")
+            << QList<PreviewPreparation>{{120, true, false}, {30, false, true}}
+            << std::optional(PreviewPreparation{150, true, true});
+        QTest::newRow("full with nothing left") << QList<PreviewPreparation>{{0, false, true}}
+                                                << std::optional<PreviewPreparation>();
+        QTest::newRow("none full") << QList<PreviewPreparation>{{5, false, false}}
+                                   << std::optional<PreviewPreparation>();
+    }
+
+    void previewNotice()
+    {
+        QFETCH(QList<PreviewPreparation>, reports);
+        QFETCH(std::optional<PreviewPreparation>, notice);
+        QList<PersonState> states;
+        for (const PreviewPreparation& report : reports) {
+            PersonState state = reached(profile(u"P"_s, 1), {});
+            state.preview = report;
+            states << state;
+        }
+        model().apply(states, {}, m_now);
+        QCOMPARE(model().previewDiskFull(), notice);
+    }
+
+    // Each profile lists at most 60 lines, the feed 100; clearing one
+    // profile's activity empties its list and its lines in the feed at once.
+    void activityLimitsAndClearing()
+    {
+        const Profile ana = profile(u"Ana"_s, 1);
+        const Profile ben = profile(u"Ben"_s, 2);
+        m_config->setPeople({ana, ben});
+        HubModel& hub = model();
+        PersonState anaState = reached(ana, {}, 70);
+        PersonState benState = reached(ben, {}, 70);
+        anaState.backups.emplace();
+        benState.backups.emplace();
+        for (int i = 0; i < 70; ++i) {
+            anaState.backups->append(run(u"Ana's phone"_s, kStart.addSecs(-60 * (2 * i))));
+            benState.backups->append(run(u"Ben's phone"_s, kStart.addSecs(-60 * (2 * i + 1))));
+        }
+        // A quiet run that copied nothing leaves no line.
+        BackupRun quiet = run(u"Ana's phone"_s, kStart.addSecs(30));
+        quiet.photos = 0;
+        quiet.added = 0;
+        anaState.backups->append(quiet);
+        hub.apply({anaState, benState}, {}, m_now);
+        QCOMPARE(hub.row(ana.id).activity.size(), 60);
+        QCOMPARE(hub.row(ana.id).activity.first().at, kStart);
+        const QList<ActivityLine> feed = hub.allActivity();
+        QCOMPARE(feed.size(), 100);
+        QCOMPARE(feed[0].profile, u"Ana"_s);
+        QCOMPARE(feed[1].profile, u"Ben"_s);
+
+        QSignalSpy feedChanged(&hub, &HubModel::allActivityChanged);
+        hub.apply({anaState, benState}, {}, m_now); // the same runs: nothing changes
+        QCOMPARE(feedChanged.size(), 0);
+
+        m_now = kStart.addSecs(-60 * 20); // Ana's activity cleared 20 minutes before
+        hub.clearActivity(ana.id);
+        QCOMPARE(hub.row(ana.id).activity, QList<ActivityLine>());
+        QCOMPARE(hub.row(ben.id).activity.size(), 60);
+        int anaLines = 0;
+        for (const ActivityLine& line : hub.allActivity()) {
+            if (line.profile == u"Ana"_s) {
+                ++anaLines;
+                QVERIFY(line.at > m_now);
+            }
+        }
+        QCOMPARE(anaLines, 10);
+        QCOMPARE(hub.allActivity().size(), 80);
+        m_now = kStart;
+        hub.apply({anaState, benState}, {}, m_now);
+        QCOMPARE(hub.row(ana.id).activity.size(), 10);
+    }
+};
+
+QTEST_MAIN(TestHubModel)
+#include "tst_hubmodel.moc"
