@@ -223,6 +223,9 @@ private Q_SLOTS:
         };
         FolderChoiceModel model(*m_store, QStringLiteral("Ben"), first, std::nullopt, services);
         QStringList checks, infos, counts;
+        // A quick verdict may already be in place when the constructor returns.
+        if (model.check())
+            checks.append(model.check()->chosen);
         connect(&model, &FolderChoiceModel::checkChanged, this, [&] { checks.append(model.check()->chosen); });
         connect(&model, &FolderChoiceModel::infoChanged, this, [&] {
             if (model.info())
