@@ -108,7 +108,9 @@ void HubModel::tick()
         m_forced = false;
         m_lastRefresh = now;
         m_refreshing = true;
-        runPass();
+        // From the event loop, so that a pass never ends inside the tick
+        // that started it.
+        QMetaObject::invokeMethod(this, &HubModel::runPass, Qt::QueuedConnection);
         return;
     }
     if (!running)

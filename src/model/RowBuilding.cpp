@@ -104,12 +104,20 @@ QList<ActivityLine> activity(const QList<BackupRun>& runs, const CutOff& cutOff,
     }
     std::stable_sort(kept.begin(), kept.end(),
                      [](const BackupRun* a, const BackupRun* b) { return a->endedAt > b->endedAt; });
-    QList<BackupRun> newestFirst;
-    newestFirst.reserve(qsizetype(kept.size()));
-    for (const BackupRun* run : kept)
-        newestFirst.append(*run);
 
-    const QList<HubFormat::FoldedRun> folded = HubFormat::fold(newestFirst, zone);
+    // A group's line is its first run, so once `limit` groups have begun the
+    // runs after them change no line kept: fold a growing prefix until then.
+    const qsizetype all = qsizetype(kept.size());
+    QList<HubFormat::FoldedRun> folded;
+    QList<BackupRun> newestFirst;
+    for (qsizetype take = std::min<qsizetype>(all, 2 * qsizetype(limit));; take = std::min(all, 2 * take)) {
+        newestFirst.reserve(take);
+        for (qsizetype i = newestFirst.size(); i < take; ++i)
+            newestFirst.append(*kept[size_t(i)]);
+        folded = HubFormat::fold(newestFirst, zone);
+        if (folded.size() >= limit || take == all)
+            break;
+    }
     QList<ActivityLine> lines;
     lines.reserve(std::min<qsizetype>(folded.size(), limit));
     for (const HubFormat::FoldedRun& group : folded) {

@@ -149,6 +149,17 @@ private:
         return QTest::qWaitFor([this] { return m_server->state() == ServerState::running(); }, 15000);
     }
 
+    // Ticks once: whether that started a pass, which is then waited for. A
+    // pass whose reads end at once may finish within the tick.
+    static bool tickPasses(HubModel& hub, QSignalSpy& finished)
+    {
+        const qsizetype before = finished.size();
+        hub.tick();
+        if (!hub.isRefreshing())
+            return finished.size() > before;
+        return finished.wait();
+    }
+
     // A pass of a profile with target and known phones, as a service gives it.
     static PersonState reached(const Profile& person, const QList<PairedPhone>& phones,
                                const std::optional<qint64> media = std::nullopt)
@@ -205,7 +216,7 @@ private Q_SLOTS:
             return FolderKeys::readKey(folder);
         };
         HubModelTiming timing;
-        timing.noticeLifetime = 400ms;
+        timing.noticeLifetime = 1000ms;
         m_model = std::make_unique<HubModel>(*m_config, *m_store, *m_server, platform, timing);
     }
 
@@ -239,10 +250,7 @@ private Q_SLOTS:
                                 {-3590, false}};
         for (const Step& step : steps) {
             m_now = kStart.addSecs(step.secondsAfterStart);
-            hub.tick();
-            QVERIFY2(hub.isRefreshing() == step.passes, qPrintable(QString::number(step.secondsAfterStart)));
-            if (step.passes)
-                QVERIFY(finished.wait());
+            QVERIFY2(tickPasses(hub, finished) == step.passes, qPrintable(QString::number(step.secondsAfterStart)));
         }
         QCOMPARE(finished.size(), 3);
         QCOMPARE(m_reads->count.load(), 3); // no key: read again at every pass
@@ -267,11 +275,8 @@ private Q_SLOTS:
         QVERIFY(finished.wait());
         QVERIFY(!hub.isRefreshing());
 
-        hub.tick(); // no time went by: only the pending request lets it pass
-        QVERIFY(hub.isRefreshing());
-        QVERIFY(finished.wait());
-        hub.tick();
-        QVERIFY(!hub.isRefreshing());
+        QVERIFY(tickPasses(hub, finished)); // no time went by: only the pending request lets it pass
+        QVERIFY(!tickPasses(hub, finished));
         QCOMPARE(finished.size(), 2);
         QCOMPARE(m_reads->count.load(), 2);
     }
@@ -288,20 +293,20 @@ private Q_SLOTS:
         hub.apply({stopped}, {}, m_now);
         QCOMPARE(hub.previewDiskFull()->remaining, 30);
 
+        QSignalSpy finished(&hub, &HubModel::passFinished);
         hub.forceRefresh();
         QVERIFY(!hub.isRefreshing());
         QCOMPARE(hub.previewDiskFull(), std::nullopt);
 
         QVERIFY(runService());
-        hub.tick();
-        QVERIFY(hub.isRefreshing());
-        QTRY_VERIFY(!hub.isRefreshing());
+        QVERIFY(tickPasses(hub, finished));
 
         // Without profiles a tick does nothing at all.
         m_config->setPeople({});
         hub.apply({stopped}, {}, m_now);
         hub.forceRefresh();
-        QVERIFY(!hub.isRefreshing());
+        QVERIFY(!tickPasses(hub, finished));
+        QCOMPARE(finished.size(), 1);
         QCOMPARE(hub.previewDiskFull()->remaining, 30);
     }
 
@@ -365,11 +370,11 @@ private Q_SLOTS:
         QTRY_VERIFY(hub.notice());
         const Notice first = *hub.notice();
         QCOMPARE(first.text, u"Removed Ana's phone"_s);
-        QTest::qWait(250);
+        QTest::qWait(600);
         remove(shown[0]);
         QTRY_VERIFY(hub.notice()->id != first.id);
         const Notice second = *hub.notice();
-        QTest::qWait(250); // the first one's time is up, the second's is not
+        QTest::qWait(600); // the first one's time is up, the second's is not
         QCOMPARE(hub.notice(), std::optional(second));
         QTRY_COMPARE(hub.notice(), std::nullopt);
 
@@ -377,7 +382,7 @@ private Q_SLOTS:
         QTRY_VERIFY(hub.notice());
         QCOMPARE(hub.notice()->text, u"Couldn't remove Old phone"_s);
         QVERIFY(hub.notice()->warning);
-        QTest::qWait(600);
+        QTest::qWait(1200);
         QVERIFY(hub.notice() && hub.notice()->warning);
         remove(shown[0]);
         QTRY_VERIFY(hub.notice() && !hub.notice()->warning);
