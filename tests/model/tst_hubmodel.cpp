@@ -105,6 +105,19 @@ BackupRun run(const QString& phone, const QDateTime& ended)
     return run;
 }
 
+// The firewall as the watch sees it: a verdict, and whether a titled window
+// is on screen.
+struct FirewallScript {
+    FirewallView verdict = FirewallView::on;
+    bool windowShown = true;
+    int checks = 0;
+};
+
+QCoro::Task<FirewallView> answer(FirewallView verdict)
+{
+    co_return verdict;
+}
+
 } // namespace
 
 class TestHubModel : public QObject {
@@ -117,6 +130,7 @@ private:
     std::unique_ptr<ServerController> m_server;
     std::shared_ptr<KeyReads> m_reads;
     std::shared_ptr<Desktop> m_desktop;
+    std::shared_ptr<FirewallScript> m_firewall;
     std::unique_ptr<HubModel> m_model;
     QDateTime m_now;
     int m_folders = 0;
@@ -215,8 +229,16 @@ private Q_SLOTS:
                 reads->released.acquire();
             return FolderKeys::readKey(folder);
         };
+        m_firewall = std::make_shared<FirewallScript>();
+        platform.titledWindowShown = [firewall = m_firewall] { return firewall->windowShown; };
+        platform.readFirewall = [firewall = m_firewall](int) {
+            ++firewall->checks;
+            return answer(firewall->verdict);
+        };
         HubModelTiming timing;
         timing.noticeLifetime = 1000ms;
+        timing.firewallBlocked = 20ms;
+        timing.firewallOther = 1000ms;
         m_model = std::make_unique<HubModel>(*m_config, *m_store, *m_server, platform, timing);
     }
 
@@ -254,6 +276,16 @@ private Q_SLOTS:
         }
         QCOMPARE(finished.size(), 3);
         QCOMPARE(m_reads->count.load(), 3); // no key: read again at every pass
+
+        // A new language rebuilds every text at once.
+        QSignalSpy words(&hub, &HubModel::serviceWordsChanged);
+        Loc::choose(u"es"_s);
+        QVERIFY(hub.isRefreshing());
+        QVERIFY(finished.wait());
+        QCOMPARE(words.size(), 1);
+        QCOMPARE(hub.statusWord(), Loc::t(u"Online"_s));
+        Loc::choose(u"en"_s);
+        QVERIFY(finished.wait());
     }
 
     // Forced ticks during a pass start nothing; the request is served by the
@@ -294,11 +326,17 @@ private Q_SLOTS:
         QCOMPARE(hub.previewDiskFull()->remaining, 30);
 
         QSignalSpy finished(&hub, &HubModel::passFinished);
+        QSignalSpy changed(&hub, &HubModel::changed);
         hub.forceRefresh();
         QVERIFY(!hub.isRefreshing());
         QCOMPARE(hub.previewDiskFull(), std::nullopt);
+        QCOMPARE(hub.statusWord(), u"Offline"_s);
+        QCOMPARE(hub.profilesHeadline(), u"Backups are paused"_s);
 
         QVERIFY(runService());
+        QVERIFY(changed.size() >= 2); // starting, running
+        QCOMPARE(hub.statusWord(), u"Online"_s);
+        QCOMPARE(hub.profilesHeadline(), QString());
         QVERIFY(tickPasses(hub, finished));
 
         // Without profiles a tick does nothing at all.
@@ -387,6 +425,34 @@ private Q_SLOTS:
         remove(shown[0]);
         QTRY_VERIFY(hub.notice() && !hub.notice()->warning);
         QTRY_COMPARE(hub.notice(), std::nullopt);
+    }
+
+    // The watch looks often while the firewall blocks, seldom otherwise, and
+    // only while a titled window is shown.
+    void firewallWatch()
+    {
+        HubModel& hub = model();
+        QCOMPARE(hub.firewall(), FirewallView::checking);
+        m_firewall->verdict = FirewallView::blockedApp;
+        hub.startFirewallWatch();
+        hub.startFirewallWatch();
+        QCOMPARE(hub.firewall(), FirewallView::blockedApp);
+        QTRY_VERIFY(m_firewall->checks >= 4);
+
+        m_firewall->verdict = FirewallView::on;
+        QTRY_COMPARE(hub.firewall(), FirewallView::on);
+        const int checks = m_firewall->checks;
+        QTest::qWait(200);
+        QCOMPARE(m_firewall->checks, checks);
+
+        hub.stopFirewallWatch();
+        m_firewall->windowShown = false;
+        m_firewall->verdict = FirewallView::blockedAll;
+        hub.startFirewallWatch();
+        QTest::qWait(100);
+        QCOMPARE(m_firewall->checks, checks);
+        QCOMPARE(hub.firewall(), FirewallView::on);
+        hub.stopFirewallWatch();
     }
 
     void localNetworkNote_data()
