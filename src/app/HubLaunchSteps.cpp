@@ -5,8 +5,8 @@
 #include "ServerController.h"
 #include "WindowManager.h"
 
-// The hub model and the update control plug in here as they arrive; until
-// then their steps do nothing.
+// The update control plugs in here when it arrives; until then its step does
+// nothing.
 
 bool HubLaunchSteps::setupCompleted()
 {
@@ -23,14 +23,20 @@ void HubLaunchSteps::startService()
     ServerController::shared().start();
 }
 
-void HubLaunchSteps::startTicking() {}
+void HubLaunchSteps::startTicking()
+{
+    WindowManager::shared().hub().startTicking();
+}
 
 bool HubLaunchSteps::needsFirstProfile()
 {
     return WindowManager::shared().profiles().needsFirstProfile();
 }
 
-void HubLaunchSteps::markFirstProfileShown() {}
+void HubLaunchSteps::markFirstProfileShown()
+{
+    WindowManager::shared().hub().setFirstProfileShown(true);
+}
 
 void HubLaunchSteps::showMain()
 {

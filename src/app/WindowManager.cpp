@@ -4,8 +4,12 @@
 #include "HubLog.h"
 #include "ServerController.h"
 
-WindowManager::WindowManager()
-    : m_profiles(ConfigStore::shared())
+#include <QCoreApplication>
+
+WindowManager::WindowManager(QObject* parent)
+    : QObject(parent)
+    , m_profiles(ConfigStore::shared())
+    , m_hub(ConfigStore::shared(), m_profiles, ServerController::shared())
 {
     // The service reads the libraries file only when it starts: a running
     // service is restarted to serve an added or removed profile.
@@ -18,13 +22,18 @@ WindowManager::WindowManager()
 
 WindowManager& WindowManager::shared()
 {
-    static WindowManager manager;
-    return manager;
+    // A child of the application created before the supervisor, so it goes
+    // first when the application ends.
+    static WindowManager* manager = new WindowManager(QCoreApplication::instance());
+    return *manager;
 }
 
 void WindowManager::showMain()
 {
     qCInfo(hubLog).noquote() << "[Hub] would show the main window";
+    // The main window opens with fresh rows.
+    m_hub.startTicking();
+    m_hub.forceRefresh();
 }
 
 void WindowManager::showSetupWizard()

@@ -1,21 +1,23 @@
 #pragma once
 
+#include "HubModel.h"
 #include "ProfilesStore.h"
 
 #include <QObject>
 #include <QString>
 
-// Owns the profiles store and creates the Hub's windows on demand, keeping at
-// most one of each. The windows themselves are not built yet: the show calls
+// Owns the profiles store and the hub model, and creates the Hub's windows on
+// demand, keeping at most one of each. The windows themselves are not built yet: the show calls
 // log what they would open.
 class WindowManager : public QObject {
     Q_OBJECT
 public:
-    // Created on first use, with the shared configuration; the profiles
-    // store restarts the shared backup service after a change of libraries.
+    // Created on first use, after the application object, with the shared
+    // configuration and service supervisor; deleted with the application.
     static WindowManager& shared();
 
     ProfilesStore& profiles() { return m_profiles; }
+    HubModel& hub() { return m_hub; }
 
     void showMain();
     void showSetupWizard();
@@ -25,7 +27,8 @@ public:
     void setActivationToken(const QString& token);
 
 private:
-    WindowManager();
+    explicit WindowManager(QObject* parent);
 
     ProfilesStore m_profiles;
+    HubModel m_hub;
 };
