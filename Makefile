@@ -1,13 +1,18 @@
 # The two commands of a new machine (Debian 12):
 #   make run    installs what is missing, builds, and starts the Hub
-#   make test   installs what is missing, builds, and runs every test
+#   make test   installs what is missing, builds, and runs every test: the
+#               suite, the suite again under AddressSanitizer and
+#               UndefinedBehaviorSanitizer, then the fuzz targets
 BUILD ?= build
+# The sanitizer build of the suite, and how long each fuzz target runs.
+ASAN_BUILD ?= build-asan
+FUZZ_SECONDS ?= 50
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 DEBS := build-essential cmake ninja-build pkg-config qt6-base-dev qcoro-qt6-dev \
         libqrencode-dev libbenchmark-dev libgl-dev desktop-file-utils \
-        dbus-daemon python3-dbusmock util-linux
+        dbus-daemon python3-dbusmock util-linux clang libclang-rt-14-dev
 
-.PHONY: run test setup build
+.PHONY: run test test-asan test-fuzz setup build
 
 setup:
 	@missing=$$(for p in $(DEBS); do \
@@ -34,6 +39,28 @@ build: setup
 test: build
 	@if [ -f Server/package.json ]; then cd Server && npm test; fi
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j2
+	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-fuzz
+
+# The suite built with g++ -fsanitize=address,undefined at -O1, without the
+# benchmarks; any report (LeakSanitizer's at exit included) ends the test
+# that made it. Qt is not instrumented, and no report of its own needs a
+# suppression so far.
+SANITIZE := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+test-asan: setup
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
+	    -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1 $(SANITIZE)" \
+	    -DCMAKE_EXE_LINKER_FLAGS_SANITIZE="$(SANITIZE)" \
+	    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+	cmake --build $(ASAN_BUILD)
+	QT_QPA_PLATFORM=offscreen \
+	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j2
+
+# Each fuzz target for FUZZ_SECONDS from its committed corpus (clang, libFuzzer).
+test-fuzz: setup
+	fuzz/run.sh $(FUZZ_SECONDS)
 
 run: build
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \

@@ -48,7 +48,7 @@ for target in $targets; do
     found=$(ls "$build/findings/$name-"* 2>/dev/null || true)
     if [ -n "$runs" ] && [ -z "$found" ]; then
         passed=$((passed + 1))
-        echo "$target: $runs executions, $(ls "$build/corpus/$name" | wc -l) new inputs kept, no findings"
+        echo "$target: $runs executions, $(ls "$build/corpus/$name" | wc -l) inputs in its working corpus, no findings"
     else
         failed=$((failed + 1))
         echo "$target: FINDING ${found:-(no statistics: the run ended early)}"
