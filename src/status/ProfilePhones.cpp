@@ -129,6 +129,11 @@ QCoro::Task<NameCarry> carryNames(PhonesByProfile read, PhonesByProfile shown,
                                   NameCarryFailures failedAt, QDateTime now, RenamePhone rename)
 {
     NameCarry carry{shown, failedAt};
+    // A failure past its back-off holds nothing back any more: forget it, so
+    // the phones whose renames failed and that then vanished do not pile up.
+    carry.failedAt.removeIf([&](const NameCarryFailures::iterator& entry) {
+        return entry.value().secsTo(now) >= renameBackOffSeconds;
+    });
     for (const PhoneRename& item : namesToCarry(read, shown)) {
         const QString key = item.profile + u'/' + item.phoneId;
         const auto failed = carry.failedAt.constFind(key);

@@ -140,6 +140,9 @@ void TestProfilePhones::carryNames_data()
                                  << NameCarryFailures{{key, kNow.addSecs(-599)}} << fresh.name;
     QTest::newRow("tried again after 600 s") << read << NameCarryFailures{{key, kNow.addSecs(-600)}} << true
                                              << QList{call} << NameCarryFailures{} << u"Mum's phone"_s;
+    QTest::newRow("a vanished phone's old failure is forgotten")
+        << read << NameCarryFailures{{key, kNow.addSecs(-599)}, {u"B/gone"_s, kNow.addSecs(-600)}} << true
+        << QList<Call>{} << NameCarryFailures{{key, kNow.addSecs(-599)}} << fresh.name;
     QTest::newRow("blank name stays")
         << PhonesByProfile{{u"A"_s, {named(mum, u" \t "_s)}}, {u"B"_s, {fresh}}} << NameCarryFailures{} << true
         << QList<Call>{} << NameCarryFailures{} << fresh.name;
