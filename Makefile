@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 50
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 DEBS := build-essential cmake ninja-build pkg-config qt6-base-dev qcoro-qt6-dev \
         libqrencode-dev libbenchmark-dev libgl-dev desktop-file-utils \
-        dbus-daemon python3-dbusmock util-linux clang libclang-rt-14-dev
+        dbus-daemon python3-dbusmock util-linux zbar-tools clang libclang-rt-14-dev
 
 .PHONY: run test test-asan test-fuzz setup build
 
