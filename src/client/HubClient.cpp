@@ -2,6 +2,7 @@
 
 #include "HubParse.h"
 #include "NoCookieJar.h"
+#include "PercentEncoding.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
@@ -158,32 +159,7 @@ QCoro::Task<bool> healthy(int port)
 
 QString escape(const QString& text)
 {
-    static constexpr char hexDigits[] = "0123456789ABCDEF";
-    QString escaped;
-    escaped.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        qsizetype length = 1;
-        char32_t c = text[i].unicode();
-        if (QChar::isSurrogate(c)) {
-            if (!QChar::isHighSurrogate(c) || i + 1 == text.size() || !text[i + 1].isLowSurrogate())
-                return text;
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            length = 2;
-        }
-        const QStringView character(text.constData() + i, length);
-        if (staysInSegment(c)) {
-            escaped += character;
-        } else {
-            for (const char byte : character.toUtf8()) {
-                const auto b = static_cast<unsigned char>(byte);
-                escaped += u'%';
-                escaped += QLatin1Char(hexDigits[b >> 4]);
-                escaped += QLatin1Char(hexDigits[b & 0xF]);
-            }
-        }
-        i += length - 1;
-    }
-    return escaped;
+    return percentEncode(text, staysInSegment);
 }
 
 QNetworkAccessManager* session()

@@ -1,5 +1,7 @@
 #include "PairingPayload.h"
 
+#include "PercentEncoding.h"
+
 namespace {
 
 bool staysAsIs(char32_t c)
@@ -26,32 +28,7 @@ bool staysAsIs(char32_t c)
 
 QString encode(const QString& text)
 {
-    static constexpr char hexDigits[] = "0123456789ABCDEF";
-    QString encoded;
-    encoded.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        qsizetype length = 1;
-        char32_t c = text[i].unicode();
-        if (QChar::isSurrogate(c)) {
-            if (!QChar::isHighSurrogate(c) || i + 1 == text.size() || !text[i + 1].isLowSurrogate())
-                return text;
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            length = 2;
-        }
-        const QStringView character(text.constData() + i, length);
-        if (staysAsIs(c)) {
-            encoded += character;
-        } else {
-            for (const char byte : character.toUtf8()) {
-                const auto b = static_cast<unsigned char>(byte);
-                encoded += u'%';
-                encoded += QLatin1Char(hexDigits[b >> 4]);
-                encoded += QLatin1Char(hexDigits[b & 0xF]);
-            }
-        }
-        i += length - 1;
-    }
-    return encoded;
+    return percentEncode(text, staysAsIs);
 }
 
 } // namespace
