@@ -35,6 +35,7 @@
 
 #include <cstdio>
 #include <memory>
+#include "SourceDir.h"
 
 using namespace Qt::Literals::StringLiterals;
 

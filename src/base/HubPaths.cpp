@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include "SourceDir.h"
 
 namespace HubPaths {
 

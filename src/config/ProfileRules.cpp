@@ -6,6 +6,7 @@
 #include "ProfileText.h"
 
 #include <QTextBoundaryFinder>
+#include "SourceDir.h"
 
 namespace {
 

@@ -371,3 +371,4 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(TestFirewall)
 #include "tst_firewall.moc"
+#include "SourceDir.h"

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QUrl>
+#include "SourceDir.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QUrl>
+#include "SourceDir.h"
 
 // A library folder filled by the real backup service and its phone
 // simulator, from the source tree's Server folder.
