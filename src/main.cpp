@@ -1,12 +1,17 @@
 #include "AppDelegate.h"
 #include "ActivationChannel.h"
+#include "CommandMain.h"
+#include "CommandServer.h"
 #include "ConfigStore.h"
 #include "HubLaunchSteps.h"
 #include "HubLog.h"
+#include "ServerController.h"
 #include "UnixSignals.h"
+#include "WindowManager.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QMessageBox>
 
 namespace {
@@ -34,6 +39,8 @@ void showAlert(const QString& message, const QString& informative)
 
 int main(int argc, char* argv[])
 {
+    if (argc > 1 && CommandMain::wanted(QString::fromLocal8Bit(argv[1])))
+        return CommandMain::run(argc, argv);
     HubLog::install();
     const bool graphical = hasGraphicalSession();
     if (!graphical)
@@ -63,5 +70,10 @@ int main(int argc, char* argv[])
     QObject::connect(&unixSignals, &UnixSignals::quitRequested, &app, &QCoreApplication::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
     delegate.didFinishLaunching();
+    // Commands from the terminal act on the Hub's own stores: one writer.
+    CommandServer commands({ConfigStore::shared(), WindowManager::shared().profiles(), ServerController::shared(),
+                            WindowManager::shared().hub()});
+    if (ActivationChannel* channel = delegate.channel())
+        QObject::connect(channel, &ActivationChannel::commandRequested, &commands, &CommandServer::serve);
     return app.exec();
 }

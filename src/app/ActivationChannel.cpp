@@ -7,10 +7,14 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr qsizetype maxSocketPath = 107;
 const QByteArray requestVerb = "activate ";
+const QByteArray commandVerb = "command ";
 const QByteArray acknowledgement = "ok\n";
 constexpr qsizetype maxRequest = 4096;
 
@@ -51,10 +55,32 @@ bool ActivationChannel::listen()
     return true;
 }
 
+std::optional<uid_t> ActivationChannel::peerUid(qintptr descriptor)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0
+        || size != sizeof credentials)
+        return std::nullopt;
+    return credentials.uid;
+}
+
+bool ActivationChannel::acceptsPeer(std::optional<uid_t> peer, uid_t own)
+{
+    return peer && *peer == own;
+}
+
 void ActivationChannel::serve()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        const std::optional<uid_t> peer = peerUid(socket->socketDescriptor());
+        if (!acceptsPeer(peer, ::getuid())) {
+            qCWarning(hubLog).noquote() << "[Hub] refused a request from another user: uid "
+                    + (peer ? QString::number(*peer) : QStringLiteral("unknown"));
+            socket->abort();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
                 if (socket->bytesAvailable() > maxRequest)
@@ -62,6 +88,11 @@ void ActivationChannel::serve()
                 return;
             }
             const QByteArray line = socket->readLine(maxRequest).trimmed();
+            if (line.startsWith(commandVerb)) {
+                disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+                Q_EMIT commandRequested(socket, line.mid(commandVerb.size()));
+                return;
+            }
             if (!line.startsWith(requestVerb.trimmed())) {
                 socket->abort();
                 return;

@@ -50,6 +50,8 @@ public:
     void handOverToRunningCopy();
 
     bool launchedAtLogin() const { return m_launchedAtLogin; }
+    // The hand-over socket, once this copy holds the lock.
+    ActivationChannel* channel() const { return m_channel; }
 
 private:
     LaunchSteps& m_steps;

@@ -19,6 +19,8 @@ QString scrub(const QString& message)
 
 namespace {
 
+bool echoToStderr = true;
+
 int syslogPriority(QtMsgType type)
 {
     switch (type) {
@@ -34,15 +36,18 @@ int syslogPriority(QtMsgType type)
 void write(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     const QByteArray line = scrub(message).toUtf8();
-    std::fprintf(stderr, "%s\n", line.constData());
-    std::fflush(stderr);
+    if (echoToStderr) {
+        std::fprintf(stderr, "%s\n", line.constData());
+        std::fflush(stderr);
+    }
     syslog(syslogPriority(type), "%s", line.constData());
 }
 
 } // namespace
 
-void install()
+void install(Echo echo)
 {
+    echoToStderr = echo == Echo::stderrToo;
     openlog("pelorin-hub", LOG_PID, LOG_USER);
     qInstallMessageHandler(write);
 }

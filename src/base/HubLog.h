@@ -8,9 +8,15 @@ Q_DECLARE_LOGGING_CATEGORY(hubLog)
 
 namespace HubLog {
 
-// Sends every Qt log line to stderr and to the system journal (syslog,
-// identity "pelorin-hub"). Call once, early in main().
-void install();
+enum class Echo {
+    stderrToo,   // the Hub: its own output is its log
+    journalOnly, // the command line: standard error is for the user
+};
+
+// Sends every Qt log line to the system journal (syslog, identity
+// "pelorin-hub") and, unless told otherwise, to stderr. Call once, early in
+// main().
+void install(Echo echo = Echo::stderrToo);
 
 // Formats a line the way install() writes it: the message alone, with any
 // 64-digit hexadecimal run (an access key) replaced by "[key]".

@@ -1,0 +1,31 @@
+#include "Interrupt.h"
+
+#include <csignal>
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void record(int)
+{
+    interrupted = 1;
+}
+
+} // namespace
+
+namespace Interrupt {
+
+void install()
+{
+    struct sigaction action {};
+    action.sa_handler = record;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+bool requested()
+{
+    return interrupted != 0;
+}
+
+} // namespace Interrupt

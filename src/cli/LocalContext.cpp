@@ -1,0 +1,24 @@
+#include "LocalContext.h"
+
+#include "ConfigStore.h"
+#include "LibrariesFile.h"
+#include "ServerController.h"
+
+LocalContext::LocalContext()
+    : m_store(ConfigStore::shared())
+    , m_hub(ConfigStore::shared(), m_store, ServerController::shared())
+    , m_context{ConfigStore::shared(), m_store, ServerController::shared(), m_hub, true}
+{
+    // As in the Hub: a running service is restarted to serve an added or
+    // removed profile.
+    m_store.setRestartService([] {
+        ServerController& server = ServerController::shared();
+        if (server.state().isStartingOrRunning())
+            server.restart();
+    });
+}
+
+LocalContext::~LocalContext()
+{
+    ServerController::shared().shutdown();
+}
