@@ -56,6 +56,9 @@ public:
 
     int run(const QStringList& words)
     {
+        // From here on Ctrl-C ends a wait and what it started; during the
+        // setup questions it ends the process, before anything was made.
+        Interrupt::install();
         if (m_local)
             return QCoro::waitFor(CommandRunner::run(words, m_local->context(), m_output));
         if (const std::optional<int> status
@@ -111,7 +114,6 @@ int run(int argc, char* argv[])
     if (parser.isSet(u"json"_s))
         words << u"--json"_s;
 
-    Interrupt::install();
     Route route;
     if (words == QStringList{u"setup"_s})
         return route.setup();
