@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -59,18 +60,41 @@ bool waitFor(QProcess& process, QByteArray& seen, const QString& text, int timeo
 class TestCommandLine : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir m_home;
-    quint16 m_port = 0;
+    // A user's home with the service's main port, free when it was made, so
+    // parallel tests do not meet.
+    struct Home {
+        QTemporaryDir dir;
+        quint16 port = 0;
+    };
+    // The home the later tests carry on in, and one whose Hub waits for its
+    // setup.
+    Home m_main;
+    Home m_waiting;
+    Home* m_home = &m_main;
 
-    QString hubFolder() const { return m_home.filePath(u"config/TessalyHub"_s); }
-    QString anaFolder() const { return m_home.filePath(u"Pictures/Pelorin/Ana"_s); }
+    QString path(const QString& relative) const { return m_home->dir.filePath(relative); }
+    QString hubFolder() const { return path(u"config/TessalyHub"_s); }
+    QString anaFolder() const { return path(u"Pictures/Pelorin/Ana"_s); }
+
+    static void prepare(Home& home)
+    {
+        const QString run = home.dir.filePath(u"run"_s);
+        QVERIFY(QDir().mkpath(run));
+        QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(QDir().mkpath(home.dir.filePath(u"config/TessalyHub"_s)));
+        home.port = freePort();
+        QFile config(home.dir.filePath(u"config/TessalyHub/config.json"_s));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        config.write(QJsonDocument(QJsonObject{{u"port"_s, home.port}}).toJson());
+    }
 
     QProcessEnvironment environment(const QString& language = u"en"_s) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"HOME"_s, m_home.path());
-        env.insert(u"XDG_CONFIG_HOME"_s, m_home.filePath(u"config"_s));
-        env.insert(u"XDG_RUNTIME_DIR"_s, m_home.filePath(u"run"_s));
+        env.insert(u"HOME"_s, m_home->dir.path());
+        env.insert(u"XDG_CONFIG_HOME"_s, path(u"config"_s));
+        env.insert(u"XDG_RUNTIME_DIR"_s, path(u"run"_s));
         env.insert(u"LANGUAGE"_s, language);
         env.insert(u"LANG"_s, language == u"es"_s ? u"es_ES.UTF-8"_s : u"en_US.UTF-8"_s);
         env.remove(u"LC_ALL"_s);
@@ -128,7 +152,7 @@ private:
         sim.setWorkingDirectory(PELORIN_SOURCE_DIR "/Server"_L1);
         sim.start(QStandardPaths::findExecutable(u"node"_s),
                   QStringList{u"tools/phone-sim.js"_s, u"--payload"_s, payload, u"--url"_s,
-                              u"http://127.0.0.1:%1"_s.arg(m_port)}
+                              u"http://127.0.0.1:%1"_s.arg(m_home->port)}
                       + arguments);
         if (!sim.waitForFinished(60000) || sim.exitCode() != 0)
             return std::nullopt;
@@ -140,22 +164,34 @@ private Q_SLOTS:
     {
         if (QStandardPaths::findExecutable(u"node"_s).isEmpty())
             QSKIP("Node is not installed: no backup service to run");
-        QVERIFY(QDir().mkpath(m_home.filePath(u"run"_s)));
-        QFile::setPermissions(m_home.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(QDir().mkpath(hubFolder()));
-        // The service's main port, free now, so parallel tests do not meet.
-        m_port = freePort();
-        QFile config(hubFolder() + u"/config.json"_s);
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        config.write(QJsonDocument(QJsonObject{{u"port"_s, m_port}}).toJson());
+        prepare(m_main);
+        prepare(m_waiting);
     }
 
     // setup asks on the terminal, makes the profile, starts the service and
     // pairs: the code read back from the text is the payload, the simulated
     // phone pairs with it and backs up, and setup ends with the connected line.
+    // On its own, or through a Hub (the user unit's) that waits for its setup.
+    void setupFromTheTerminalPairsAPhone_data()
+    {
+        QTest::addColumn<bool>("throughHub");
+        QTest::newRow("through a Hub waiting for its setup") << true;
+        QTest::newRow("without a Hub") << false;
+    }
+
     void setupFromTheTerminalPairsAPhone()
     {
+        QFETCH(bool, throughHub);
+        m_home = throughHub ? &m_waiting : &m_main;
+        const auto back = qScopeGuard([this] { m_home = &m_main; });
+        QProcess hub;
+        QByteArray log;
+        if (throughHub) {
+            hub.setProcessChannelMode(QProcess::MergedChannels);
+            start(hub, {u"--login"_s});
+            QVERIFY2(waitFor(hub, log, u"[Hub] launch shows: setup"_s), log.constData());
+        }
+
         QProcess setup;
         start(setup, {u"setup"_s});
         setup.write("Ana\n\n");
@@ -173,9 +209,9 @@ private Q_SLOTS:
         if (!TerminalCode::available())
             QSKIP("zbarimg is not installed (Debian: apt-get install zbar-tools): no QR decoder to read the code back");
         const std::optional<QString> payload = TerminalCode::decode(TerminalCode::codeLines(QString::fromUtf8(seen)));
-        QCOMPARE(payload, std::optional(pairingPayload(m_port, *key, ConfigStore::lanIPv4s())));
+        QCOMPARE(payload, std::optional(pairingPayload(m_home->port, *key, ConfigStore::lanIPv4s())));
 
-        const std::optional<QJsonObject> paired = phone(*payload, {u"--state"_s, m_home.filePath(u"phone.json"_s),
+        const std::optional<QJsonObject> paired = phone(*payload, {u"--state"_s, path(u"phone.json"_s),
                                                                    u"--name"_s, u"Test Phone"_s, u"--count"_s, u"2"_s});
         QVERIFY(paired);
         QCOMPARE((*paired)["uploaded"_L1].toInt(), 2);
@@ -184,6 +220,12 @@ private Q_SLOTS:
         QCOMPARE(setup.exitCode(), 0);
         QVERIFY2(seen.contains("Ana's Test Phone is connected"), seen.constData());
         QVERIFY(QJsonDocument::fromJson(file(u"config.json"_s))["setupCompleted"_L1].toBool());
+        if (throughHub) {
+            QVERIFY(waitFor(hub, log, u"[Hub] command from the terminal: pair"_s, 10000));
+            QVERIFY(log.contains("[Hub] command from the terminal: setup"));
+            ::kill(pid_t(hub.processId()), SIGTERM);
+            QVERIFY(hub.waitForFinished(20000));
+        }
     }
 
     void statusShowsThePhoneAndTheRun()
@@ -211,7 +253,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("error");
-        const QString other = m_home.filePath(u"Other"_s);
+        const QString other = path(u"Other"_s);
         QTest::newRow("name taken") << QStringList{u"profile"_s, u"add"_s, u"ana"_s, other} << u"en"_s << 1
                                     << u"Ana already has a profile. Use another name, or add a phone from Ana's page "
                                        u"instead."_s;
@@ -244,7 +286,7 @@ private Q_SLOTS:
         QCOMPARE(result.err.trimmed(), error);
         QCOMPARE(file(u"config.json"_s), config);
         QCOMPARE(file(u"libraries.json"_s), libraries);
-        QVERIFY(!QFileInfo::exists(m_home.filePath(u"Other"_s)));
+        QVERIFY(!QFileInfo::exists(path(u"Other"_s)));
     }
 
     // Renames and removals reach the service and the files.
@@ -253,7 +295,7 @@ private Q_SLOTS:
         QCOMPARE(run({u"phone"_s, u"rename"_s, u"Ana"_s, u"Test Phone"_s, u"Kitchen"_s}).status, 0);
         QCOMPARE(profileNamed(u"Ana"_s)["phones"_L1][0]["name"_L1].toString(), u"Kitchen"_s);
 
-        const QString benFolder = m_home.filePath(u"Ben"_s);
+        const QString benFolder = path(u"Ben"_s);
         const Run added = run({u"profile"_s, u"add"_s, u"Ben"_s, benFolder});
         QCOMPARE(added.status, 0);
         QVERIFY(added.out.contains(u"Ben's profile is set up"_s));
@@ -287,7 +329,7 @@ private Q_SLOTS:
         QByteArray log;
         QVERIFY2(waitFor(hub, log, u"[ServerController] started server"_s), log.constData());
 
-        const QString coraFolder = m_home.filePath(u"Cora"_s);
+        const QString coraFolder = path(u"Cora"_s);
         QCOMPARE(run({u"profile"_s, u"add"_s, u"Cora"_s, coraFolder}).status, 0);
         QVERIFY(waitFor(hub, log, u"[Hub] command from the terminal: profile add"_s, 10000));
         QVERIFY(run({u"profile"_s, u"list"_s}).out.contains(u"Cora\t"_s));
@@ -355,11 +397,11 @@ private:
             qInfo("not root, or no setpriv or python3: another user's request is not tried");
             return;
         }
-        const QString socket = m_home.filePath(u"run/pelorin-hub.sock"_s);
+        const QString socket = path(u"run/pelorin-hub.sock"_s);
         const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
             | QFile::WriteOther | QFile::ExeOther;
-        QVERIFY(QFile::setPermissions(m_home.path(), open));
-        QVERIFY(QFile::setPermissions(m_home.filePath(u"run"_s), open));
+        QVERIFY(QFile::setPermissions(m_home->dir.path(), open));
+        QVERIFY(QFile::setPermissions(path(u"run"_s), open));
         QVERIFY(QFile::setPermissions(socket, open));
         QProcess other;
         other.start(setpriv, {u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s, python, u"-c"_s,
@@ -376,7 +418,7 @@ private:
         QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
         QCOMPARE(other.readAllStandardOutput(), QByteArray());
         QVERIFY2(waitFor(hub, log, u"[Hub] refused a request from another user: uid "_s, 10000), log.constData());
-        QVERIFY(QFile::setPermissions(m_home.filePath(u"run"_s),
+        QVERIFY(QFile::setPermissions(path(u"run"_s),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 };
