@@ -11,6 +11,7 @@
 #include "PairingPayload.h"
 #include "ProfileLookup.h"
 #include "ProfileText.h"
+#include "ServerController.h"
 #include "ServiceSession.h"
 #include "TerminalQR.h"
 
@@ -99,7 +100,14 @@ QCoro::Task<int> run(QStringList arguments, CommandContext& context, CommandOutp
         co_return *status;
     const Profile profile = std::get<Profile>(chosen);
     QCoro::Task<bool> starting = ServiceSession::running(context);
-    co_await starting;
+    const bool running = co_await starting;
+    if (!running && context.ownsService) {
+        // No phone could reach a service this command could not start (it
+        // failed, or it still keeps restarting).
+        const QString message = context.server.state().message();
+        output.err(message.isEmpty() ? Loc::t(u"Backups are paused"_s) : message);
+        co_return 1;
+    }
 
     const int mainPort = context.config.port();
     PairWaitModel model(profile, mainPort);
