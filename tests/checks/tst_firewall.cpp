@@ -5,6 +5,7 @@
 #include "FakeSystemBus.h"
 #include "Firewall.h"
 #include "Loc.h"
+#include "SourceDir.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -371,4 +372,3 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(TestFirewall)
 #include "tst_firewall.moc"
-#include "SourceDir.h"
