@@ -30,13 +30,19 @@ class PartWriter {
     this.received = 0;
     this.waiters = [];
     this.wantClose = false;
+    this.onError = null;
+    this.closed = new Promise((resolve) => { this.markClosed = resolve; }); // settles once no descriptor is open
   }
 
   open() {
+    this.opening = true;
     return new Promise((resolve, reject) => {
       fs.open(this.file, 'wx', 0o644, (err, fd) => {
-        if (err) { reject(err); return; }
+        this.opening = false;
+        if (err) { this.markClosed(); reject(err); return; }
         this.fd = fd;
+        // Aborted while the file was being created: nothing may stay behind.
+        if (this.failed) { this.abort(); reject(this.failed); return; }
         resolve();
       });
     });
@@ -49,14 +55,19 @@ class PartWriter {
   consume(req) {
     return new Promise((resolve, reject) => {
       let ended = false;
+      let settled = false;
       const fail = (e) => {
-        if (this.failed) return;
-        this.failed = e;
+        if (settled) return;
+        settled = true;
+        if (!this.failed) this.failed = e;
         req.pause();
         this.closeFd();
         reject(e);
       };
       this.onError = fail;
+      if (this.failed) { fail(this.failed); return; }
+      // The connection may have gone while the part file was being opened: its events are over.
+      if (req.destroyed) { fail(cutOff()); return; }
       req.on('data', (c) => {
         if (this.failed) return;
         this.received += c.length;
@@ -70,19 +81,25 @@ class PartWriter {
         ended = true;
         this.whenIdle(() => {
           if (this.failed) return;
+          this.syncing = true;
           fs.fsync(this.fd, (err) => {
+            this.syncing = false;
+            if (this.wantClose) { this.maybeClose(); return; }
             if (err) { fail(err); return; }
             const fd = this.fd;
             this.fd = null;
             fs.close(fd, (e2) => {
+              this.markClosed();
               if (e2) { fail(e2); return; }
+              if (settled) return;
+              settled = true;
               resolve({ bytes: this.received, sha256: this.hash.digest('hex') });
             });
           });
         });
       });
       req.on('error', fail);
-      req.on('close', () => { if (!ended) fail(Object.assign(new Error('upload cut off'), { code: 'ECONNRESET' })); });
+      req.on('close', () => { if (!ended) fail(cutOff()); });
     });
   }
 
@@ -130,19 +147,30 @@ class PartWriter {
   }
 
   maybeClose() {
-    if (this.fd === null || this.writing || this.syncing) return;
+    if (this.writing || this.syncing || this.opening) return;
+    if (this.fd === null) { this.markClosed(); return; }
     const fd = this.fd;
     this.fd = null;
-    fs.close(fd, () => {});
+    fs.close(fd, () => this.markClosed());
   }
 
-  /** Stops at once: the descriptor is closed and the part file removed. */
+  /**
+   * Stops at once: the part file is removed, a consume() under way is rejected,
+   * and the descriptor is closed as soon as no write uses it. Resolves when it
+   * is closed, that is when the file's space is free again.
+   */
   abort() {
     if (!this.failed) this.failed = new Error('aborted');
     this.queue = [];
-    this.closeFd();
     try { fs.unlinkSync(this.file); } catch { /* not there */ }
+    if (this.onError) this.onError(this.failed);
+    this.closeFd();
+    return this.closed;
   }
+}
+
+function cutOff() {
+  return Object.assign(new Error('upload cut off'), { code: 'ECONNRESET' });
 }
 
 module.exports = { PartWriter };

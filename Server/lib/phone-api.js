@@ -339,6 +339,8 @@ async function upload(ctx, req, res, library, device, runId) {
     },
   };
   library.uploads.add(job);
+  // However the connection ends before the answer (at any moment, even before the part file is open), the upload goes.
+  res.once('close', () => { if (!res.writableFinished) job.abort('connection closed'); });
   try {
     await writer.open();
     if (req.expectsContinue) res.writeContinue();
@@ -346,7 +348,7 @@ async function upload(ctx, req, res, library, device, runId) {
     try {
       got = await writer.consume(req);
     } catch (e) {
-      writer.abort();
+      await writer.abort();
       if (aborted) return;
       if (e.code === 'ENOSPC' || e.code === 'EDQUOT') {
         endDiskFull(ctx, library, runId);
@@ -362,6 +364,7 @@ async function upload(ctx, req, res, library, device, runId) {
     return sendJson(res, ...place(library, store, part, { sha, name, size, runId, device, taken: takenDay(params.get('taken_at')) }));
   } catch (e) {
     writer.abort();
+    if (aborted && !(e instanceof HttpError)) return; // cut off: nobody is there to answer
     throw e;
   } finally {
     library.uploads.delete(job);
