@@ -361,7 +361,7 @@ async function upload(ctx, req, res, library, device, runId) {
     if (got.bytes !== size) { writer.abort(); return sendJson(res, 400, { error: 'incomplete' }); }
     if (got.sha256 !== sha) { writer.abort(); return sendJson(res, 422, { error: 'hash_mismatch' }); }
     ctx.service.runTouched(runId);
-    return sendJson(res, ...place(library, store, part, { sha, name, size, runId, device, taken: takenDay(params.get('taken_at')) }));
+    return sendJson(res, ...placeOrFail(library, store, part, { sha, name, size, runId, device, taken: takenDay(params.get('taken_at')) }));
   } catch (e) {
     writer.abort();
     if (aborted && !(e instanceof HttpError)) return; // cut off: nobody is there to answer
@@ -417,6 +417,23 @@ function place(library, store, part, f) {
   }
   unlinkQuiet(part);
   throw new HttpError(409, 'name_taken');
+}
+
+/**
+ * place(), with a file-system error (a folder gone, no permission, the drive
+ * full) failing this upload only: the library stays open, as only a failing
+ * database closes it.
+ */
+function placeOrFail(library, store, part, f) {
+  try {
+    return place(library, store, part, f);
+  } catch (e) {
+    if (e instanceof HttpError || String(e.code).startsWith('SQLITE_')) throw e;
+    unlinkQuiet(part);
+    library.log.warn(`could not place ${f.name}: ${e.code || e.message}`);
+    if (e.code === 'ENOSPC' || e.code === 'EDQUOT') throw new HttpError(507, 'disk_full');
+    throw new HttpError(500, 'file_error', { detail: String(e.code || 'unknown') });
+  }
 }
 
 /**

@@ -165,6 +165,7 @@ class Service {
     sendJson(res, 200, {
       ok: true,
       library: lib.ready ? 'ready' : 'unavailable',
+      ...(lib.ready ? {} : { reason: lib.reason }),
       storage: { full: lib.storage.full, low: lib.storage.low },
     });
   }
