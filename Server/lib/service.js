@@ -137,6 +137,8 @@ class Service {
     // Uploads decide themselves whether the body is wanted; every other request takes its (small) body.
     if (req.expectsContinue && !/^\/phone\/v1\/runs\/[^/]+\/files$/.test(url.pathname)) res.writeContinue();
     try {
+      // The Hub and the browser it opens are on this computer: only phones and health answer the network.
+      if (forThisComputer(url.pathname) && !isLoopback(req.socket.remoteAddress)) throw new HttpError(403, 'loopback_only');
       if (url.pathname === '/health' && (req.method === 'GET' || req.method === 'HEAD')) return this.health(ctx, res);
       if (url.pathname === '/hub/busy' && req.method === 'GET') return sendJson(res, 200, { backing_up: this.openRuns.size > 0 });
       if (url.pathname.startsWith('/phone/')) return await phoneApi.handle(ctx, req, res);
@@ -247,4 +249,15 @@ class Service {
   }
 }
 
-module.exports = { Service };
+function forThisComputer(p) {
+  return p === '/gallery' || p.startsWith('/gallery/') || p === '/hub/busy' || p.startsWith('/hub/');
+}
+
+/** Whether a peer address is this computer's loopback (127.0.0.0/8, ::1, or either mapped into IPv6). */
+function isLoopback(address) {
+  if (typeof address !== 'string') return false;
+  const a = address.startsWith('::ffff:') ? address.slice(7) : address;
+  return a === '::1' || /^127\.\d{1,3}\.\d{1,3}\.\d{1,3}$/.test(a);
+}
+
+module.exports = { Service, isLoopback };
