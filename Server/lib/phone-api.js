@@ -12,16 +12,17 @@ const fs = require('node:fs');
 const path = require('node:path');
 const crypto = require('node:crypto');
 const { PartWriter } = require('./part-writer');
+const { RefusalLimiter } = require('./refusal-limiter');
 const { HttpError, sendJson, readJson, count, code, text } = require('./http-util');
 const keys = require('./keys');
 const { runJson, iso } = require('./store');
 const { logger } = require('./log');
 
 const VIDEO_EXT = new Set(['mov', 'mp4', 'm4v', '3gp', 'avi', 'mkv', 'webm', 'hevc', 'mts']);
-const REFUSED_INTERVAL_MS = 60_000; // at most one refused attempt recorded per phone and minute
 const MAX_CHECK = 10_000;
+const KEEP_REFUSED_PER_PHONE = 20; // older "unauthorized" runs of a phone are dropped
 
-const refusedAt = new Map(); // "<folder>|<phone>" -> time of the last recorded refused attempt
+const refusals = new RefusalLimiter();
 
 async function handle(ctx, req, res) {
   const p = ctx.path;
@@ -110,48 +111,35 @@ function phoneName(req) {
 
 /**
  * A phone's attempt was refused (wrong key): record an "unauthorized" run in the
- * library the phone belongs to, so the Hub can say "Needs pairing". Only requests
- * that name a phone are recorded, at most once a minute per phone.
+ * library that knows the phone (by its device id or phone tag), so the Hub can
+ * say "Needs pairing". Names, tags and ids the library does not know are never
+ * recorded (anyone on the network could send them); how often is limited.
  */
 function recordRefused(ctx, req) {
   try {
     const claimedId = text(req.headers['x-pelorin-device'] || '', 64) ||
       (keys.bearer(req) || '').split('.')[0].slice(0, 64);
     const tag = text(req.headers['x-pelorin-phone-tag'] || '', 128);
-    const name = phoneName(req);
-    if (!claimedId && !tag && !name) return;
     let library = null;
     let device = null;
     for (const b of reachable(ctx)) {
       const lib = b.library;
       if (!lib.ready) continue;
-      if (claimedId && lib.deviceKeys.has(claimedId)) { library = lib; device = lib.store.device(claimedId); break; }
+      if (claimedId && lib.deviceKeys.has(claimedId)) device = lib.store.device(claimedId);
+      if (!device && tag) device = lib.store.deviceByTag(tag);
+      if (device) { library = lib; break; }
     }
-    if (!library && tag) {
-      for (const b of reachable(ctx)) {
-        const lib = b.library;
-        if (!lib.ready) continue;
-        const d = lib.store.deviceByTag(tag);
-        if (d) { library = lib; device = d; break; }
-      }
-    }
-    if (!library && !name) return;
-    library = library || ctx.library;
-    if (!library.ready) return;
-    const who = device ? device.id : (tag || name);
-    const k = `${library.folder}|${who}`;
-    const now = Date.now();
-    if (now - (refusedAt.get(k) || 0) < REFUSED_INTERVAL_MS) return;
-    if (refusedAt.size > 5000) refusedAt.clear();
-    refusedAt.set(k, now);
+    if (!device) return;
+    if (!refusals.allow(`${library.folder}|${device.id}`, req.socket.remoteAddress || '')) return;
     library.store.recordRun({
       id: newId('r'),
-      deviceId: device ? device.id : null,
-      deviceName: device ? (device.custom_name || device.reported_name) : (name || 'Phone'),
+      deviceId: device.id,
+      deviceName: device.custom_name || device.reported_name,
       outcome: 'interrupted',
       detail: 'unauthorized',
     });
-    logger.for(`Library ${library.name}`).warn(`refused a phone's key (${device ? device.id : 'unknown phone'})`);
+    library.store.pruneRefused(device.id, KEEP_REFUSED_PER_PHONE);
+    logger.for(`Library ${library.name}`).warn(`refused a phone's key (${device.id})`);
   } catch (e) {
     logger.for('Phone').warn(`could not record a refused attempt: ${e.message}`);
   }

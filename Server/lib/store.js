@@ -341,6 +341,14 @@ class Store {
   }
 
   mediaCount() { return this.q.mediaCount.get().n; }
+
+  /** Keeps only the `keep` newest "unauthorized" runs of a phone. */
+  pruneRefused(deviceId, keep) {
+    this.pruneRefusedQuery = this.pruneRefusedQuery || this.db.prepare(`DELETE FROM runs
+      WHERE device_id = @id AND detail = 'unauthorized' AND id NOT IN (
+        SELECT id FROM runs WHERE device_id = @id AND detail = 'unauthorized' ORDER BY ended_at DESC LIMIT @keep)`);
+    this.pruneRefusedQuery.run({ id: deviceId, keep });
+  }
 }
 
 const SUCCESS_OUTCOMES = new Set(['done', 'caught_up', 'limit_reached', 'time_up', 'more_to_check']);
