@@ -52,6 +52,7 @@ class Library {
     this.storage = { full: false, low: false, free: null, total: null };
     this.deviceKeys = new Map(); // device id -> key hash
     this.uploads = new Set(); // in-flight uploads: { abort() }
+    this.endsToRecord = new Map(); // run id -> {outcome, detail}: ended, but the database could not record it yet
     this.timers = [];
     this.verifying = false;
     this.stopped = false;

@@ -30,6 +30,7 @@ class PartWriter {
     this.received = 0;
     this.waiters = [];
     this.wantClose = false;
+    this.closing = false; // fs.close under way
     this.onError = null;
     this.closed = new Promise((resolve) => { this.markClosed = resolve; }); // settles once no descriptor is open
   }
@@ -88,7 +89,9 @@ class PartWriter {
             if (err) { fail(err); return; }
             const fd = this.fd;
             this.fd = null;
+            this.closing = true;
             fs.close(fd, (e2) => {
+              this.closing = false;
               this.markClosed();
               if (e2) { fail(e2); return; }
               if (settled) return;
@@ -111,9 +114,11 @@ class PartWriter {
     fs.writev(this.fd, batch, (err, n) => {
       this.writing = false;
       if (this.wantClose) { this.maybeClose(); return; }
-      if (err || n !== size) { this.onError(err || Object.assign(new Error('short write'), { code: 'EIO' })); return; }
-      this.queued -= size;
-      this.written += size;
+      if (err) { this.onError(err); return; }
+      // A short write (the drive filling up, a signal): the rest goes first in the next batch, whose write tells why.
+      if (n < size) this.queue.unshift(...rest(batch, n));
+      this.queued -= n;
+      this.written += n;
       if (this.queued <= PAUSE_ABOVE / 2 && req.isPaused() && !this.failed) req.resume();
       if (this.written - this.syncedAt >= SYNC_EVERY && !this.syncing) {
         this.syncing = true;
@@ -148,10 +153,11 @@ class PartWriter {
 
   maybeClose() {
     if (this.writing || this.syncing || this.opening) return;
-    if (this.fd === null) { this.markClosed(); return; }
+    if (this.fd === null) { if (!this.closing) this.markClosed(); return; }
     const fd = this.fd;
     this.fd = null;
-    fs.close(fd, () => this.markClosed());
+    this.closing = true;
+    fs.close(fd, () => { this.closing = false; this.markClosed(); });
   }
 
   /**
@@ -167,6 +173,18 @@ class PartWriter {
     this.closeFd();
     return this.closed;
   }
+}
+
+/** The buffers of `batch` after its first `n` bytes. */
+function rest(batch, n) {
+  const out = [];
+  let skip = n;
+  for (const b of batch) {
+    if (skip >= b.length) { skip -= b.length; continue; }
+    out.push(skip > 0 ? b.subarray(skip) : b);
+    skip = 0;
+  }
+  return out;
 }
 
 function cutOff() {

@@ -36,6 +36,7 @@ async function handle(ctx, req, res) {
     return refuse(req, res, 401, { error: 'unauthorized' });
   }
   const { library, device } = auth;
+  ctx.dbLibrary = library;
   const store = library.store;
   store.seen(device.id, phoneName(req));
 
@@ -159,6 +160,7 @@ async function pair(ctx, req, res) {
     throw new HttpError(401, 'unauthorized');
   }
   if (!library.ready) throw new HttpError(503, 'library_unavailable');
+  ctx.dbLibrary = library;
   const name = text(body.name, 60) || phoneName(req) || 'Phone';
   const id = newId('d');
   const secret = crypto.randomBytes(32).toString('hex');
@@ -283,6 +285,22 @@ function refuse(req, res, status, body) {
   if (!req.expectsContinue) res.on('finish', () => setTimeout(() => req.destroy(), 1000).unref());
 }
 
+/**
+ * Answers a phone that may still be sending its body. The rest of the body is
+ * read and dropped first (for two seconds at most): a connection closed with
+ * unread bytes is reset, and the reset would lose the answer on its way.
+ */
+function answerMidBody(req, res, status, body) {
+  const answer = () => { clearTimeout(timer); if (!res.headersSent) sendJson(res, status, body); };
+  const timer = setTimeout(() => { answer(); res.on('finish', () => req.destroy()); }, 2000);
+  timer.unref();
+  req.on('data', () => {});
+  req.on('end', answer);
+  req.on('close', () => clearTimeout(timer));
+  req.resume();
+  if (req.complete) answer();
+}
+
 async function upload(ctx, req, res, library, device, runId) {
   const cfg = ctx.service.cfg;
   const store = library.store;
@@ -290,6 +308,7 @@ async function upload(ctx, req, res, library, device, runId) {
   const run = store.run(runId);
   if (!run || run.device_id !== device.id) return refuse(req, res, 404, { error: 'run_not_found' });
   if (run.ended_at) return refuse(req, res, 409, { error: 'run_closed', outcome: run.outcome, detail: run.detail });
+  if (library.endsToRecord.has(runId)) return refuse(req, res, 409, { error: 'run_closed', ...library.endsToRecord.get(runId) });
   const name = safeName(params.get('name'));
   if (!name) return refuse(req, res, 400, { error: 'bad_name' });
   const sha = String(params.get('sha256') || '').toLowerCase();
@@ -309,10 +328,7 @@ async function upload(ctx, req, res, library, device, runId) {
   }
   let free = Infinity;
   try { free = await library.freeBytes(); } catch { /* unknown */ }
-  if (free - size < cfg.diskReserveBytes) {
-    endDiskFull(ctx, library, runId);
-    return refuse(req, res, 507, { error: 'disk_full', outcome: 'interrupted', detail: 'disk_full' });
-  }
+  if (free - size < cfg.diskReserveBytes) return refuse(req, res, 507, endDiskFull(ctx, library, runId));
 
   const part = path.join(library.partsDir, `${runId}-${crypto.randomUUID()}.part`);
   const writer = new PartWriter(part);
@@ -339,8 +355,8 @@ async function upload(ctx, req, res, library, device, runId) {
       await writer.abort();
       if (aborted) return;
       if (e.code === 'ENOSPC' || e.code === 'EDQUOT') {
-        endDiskFull(ctx, library, runId);
-        return sendJson(res, 507, { error: 'disk_full', outcome: 'interrupted', detail: 'disk_full' }, { Connection: 'close' });
+        // The part file's space is free again (abort waited for its descriptor to close): now there is room to record.
+        return answerMidBody(req, res, 507, endDiskFull(ctx, library, runId));
       }
       if (!res.headersSent && !req.destroyed) sendJson(res, 400, { error: 'incomplete' }, { Connection: 'close' });
       return;
@@ -451,12 +467,12 @@ function linkNoReplace(from, to) {
   }
 }
 
+/** Ends a run for a full drive; the answer to give the phone, which says "ended" only when that was recorded. */
 function endDiskFull(ctx, library, runId) {
-  try {
-    library.store.closeRun(runId, { outcome: 'interrupted', detail: 'disk_full' });
-  } catch { /* library closed meanwhile */ }
-  ctx.service.runClosed(runId);
+  const fields = { outcome: 'interrupted', detail: 'disk_full' };
+  if (!ctx.service.endRun(library, runId, fields)) return { error: 'disk_full' };
   library.log.warn(`run ${runId} ended: the disk is full`);
+  return { error: 'disk_full', ...fields };
 }
 
 function unlinkQuiet(p) {

@@ -153,11 +153,20 @@ class Service {
       }
       throw new HttpError(404, 'not_found');
     } catch (e) {
+      let err = e;
       if (!(e instanceof HttpError)) {
-        log.error(`${req.method} ${url.pathname}: ${e.stack || e.message}`);
-        if (ctx.library.ready) ctx.library.storeFailed(e);
+        // The library whose database answered (a profile's phone on the main port reaches the profile's library).
+        const lib = ctx.dbLibrary || ctx.library;
+        if (e.code === 'SQLITE_FULL') {
+          lib.log.warn(`${req.method} ${url.pathname}: the drive is full`);
+          err = new HttpError(507, 'disk_full');
+        } else {
+          log.error(`${req.method} ${url.pathname}: ${e.stack || e.message}`);
+          if (lib.ready) lib.storeFailed(e);
+          err = new HttpError(500, 'server_error');
+        }
       }
-      if (!res.headersSent) sendError(res, e instanceof HttpError ? e : new HttpError(500, 'server_error'));
+      if (!res.headersSent) sendError(res, err);
       else res.destroy();
     }
   }
@@ -184,6 +193,26 @@ class Service {
     for (const [id, r] of this.openRuns) if (r.library === library) this.openRuns.delete(id);
   }
 
+  /**
+   * Ends a run in its library's database. When that cannot be written (a full
+   * drive, a failing database) the run is logged, refuses further files, and is
+   * recorded by a later sweep. True when it was recorded now.
+   */
+  endRun(library, id, fields) {
+    try {
+      library.store.closeRun(id, fields);
+    } catch (e) {
+      logger.for(`Library ${library.name}`).error(`run ${id} could not be recorded as ended: ${e.code || e.message}`);
+      library.endsToRecord.set(id, fields);
+      this.runClosed(id); // over all the same: nobody backs up in it any more
+      library.storeFailed(e);
+      return false;
+    }
+    library.endsToRecord.delete(id);
+    this.runClosed(id);
+    return true;
+  }
+
   runOpened(library, id) { this.openRuns.set(id, { library, lastActivity: Date.now() }); }
   runTouched(id) { const r = this.openRuns.get(id); if (r) r.lastActivity = Date.now(); }
   runClosed(id) { this.openRuns.delete(id); }
@@ -194,6 +223,12 @@ class Service {
 
   /** Ends runs whose phone went quiet, as interrupted because it could not reach this computer. */
   sweepRuns() {
+    for (const lib of this.libraries.values()) {
+      if (!lib.ready) continue;
+      for (const [id, fields] of [...lib.endsToRecord]) {
+        if (this.endRun(lib, id, fields)) lib.log.info(`run ${id} ended: ${fields.outcome}/${fields.detail}, recorded late`);
+      }
+    }
     const limit = Date.now() - this.cfg.runIdleMs;
     for (const [id, r] of this.openRuns) {
       if (r.lastActivity > limit) continue;
