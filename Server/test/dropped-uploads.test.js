@@ -69,5 +69,6 @@ test('an upload cut at any moment leaves no part file, no open descriptor and no
   await waitFor(async () => (await request(port, 'GET', '/hub/busy')).data.backing_up === false,
     { what: 'busy false', timeout: 6000 });
   const ended = (await request(ana.port, 'GET', '/gallery/activity?days=1', { key: ana.key })).data.find((r) => r.id === run);
-  assert.deepEqual([ended.outcome, ended.detail, ended.added], ['interrupted', 'server_unreachable', 0]);
+  // A whole body followed by a half close may be stored: every byte came, and matched its hash.
+  assert.deepEqual([ended.outcome, ended.detail], ['interrupted', 'server_unreachable']);
 });
