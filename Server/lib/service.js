@@ -97,10 +97,7 @@ class Service {
       const handler = (req, res) => this.handle(binding, req, res);
       server.on('request', handler);
       server.on('checkContinue', (req, res) => { req.expectsContinue = true; handler(req, res); });
-      server.on('clientError', (err, socket) => {
-        if (socket.writable && !socket.destroyed) socket.end('HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n');
-        else socket.destroy();
-      });
+      server.on('clientError', (err, socket) => answerParseError(err, socket));
       server.once('error', (err) => {
         log.error(`port ${binding.port} (${binding.label}): ${err.code || err.message}`);
         if (mustSucceed) { reject(err); return; }
@@ -281,6 +278,35 @@ class Service {
     for (const b of this.bindings) if (b.server) b.server.closeAllConnections();
     await Promise.race([Promise.all(closing), new Promise((r) => setTimeout(r, 1500).unref())]);
     log.info(`stopped at ${iso()}`);
+  }
+}
+
+const PARSE_ERRORS = {
+  HPE_HEADER_OVERFLOW: [431, 'Request Header Fields Too Large', 'headers_too_large'],
+  HPE_INVALID_EOF_STATE: [400, 'Bad Request', 'incomplete'], // the connection ended inside a body
+};
+
+/**
+ * A request the HTTP parser refused: answered in the usual JSON shape, then the
+ * connection is closed. When it follows a request whose answer is still being
+ * made (bytes past a body's Content-Length), that answer goes first; a request
+ * cut inside its body is given up at once, so its upload is removed.
+ */
+function answerParseError(err, socket) {
+  const [status, reason, code] = PARSE_ERRORS[err.code] || [400, 'Bad Request', 'bad_request'];
+  const write = () => {
+    if (!socket.writable || socket.destroyed) { socket.destroy(); return; }
+    const body = JSON.stringify({ error: code });
+    socket.end(`HTTP/1.1 ${status} ${reason}\r\nContent-Type: application/json; charset=utf-8\r\n` +
+      `Content-Length: ${Buffer.byteLength(body)}\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n${body}`);
+    socket.destroySoon();
+  };
+  const pending = socket._httpMessage;
+  if (pending && !pending.writableFinished && pending.req && pending.req.complete) {
+    pending.once('finish', write);
+    pending.once('close', () => socket.destroy());
+  } else {
+    write();
   }
 }
 
