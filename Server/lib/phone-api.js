@@ -162,17 +162,22 @@ async function pair(ctx, req, res) {
   if (!library.ready) throw new HttpError(503, 'library_unavailable');
   ctx.dbLibrary = library;
   const name = text(body.name, 60) || phoneName(req) || 'Phone';
-  const id = newId('d');
+  const tag = text(body.phone_tag, 128) || null;
+  // The same phone (by its tag) pairing again replaces its pairing: one record, a new key.
+  const earlier = tag ? library.store.deviceByTag(tag) : null;
+  const id = earlier ? earlier.id : newId('d');
   const secret = crypto.randomBytes(32).toString('hex');
   const deviceKey = `${id}.${secret}`;
   const keyHash = keys.hashSecret(secret);
   const keyTag = crypto.createHash('sha256').update(deviceKey).digest('hex').slice(0, 12);
-  library.store.addDevice({
-    id, reported_name: name, phone_tag: text(body.phone_tag, 128) || null, model: text(body.model, 80) || null,
-    key_hash: keyHash, key_tag: keyTag, created_at: iso(),
-  });
+  const model = text(body.model, 80) || null;
+  if (earlier) {
+    library.store.replacePairing(id, { reported_name: name, model, key_hash: keyHash, key_tag: keyTag });
+  } else {
+    library.store.addDevice({ id, reported_name: name, phone_tag: tag, model, key_hash: keyHash, key_tag: keyTag, created_at: iso() });
+  }
   library.addDeviceKey(id, keyHash);
-  logger.for(`Library ${library.name}`).info(`paired a phone (${id})`);
+  logger.for(`Library ${library.name}`).info(`${earlier ? 'paired a phone again' : 'paired a phone'} (${id})`);
   sendJson(res, 201, {
     device_id: id, device_key: deviceKey, key_tag: keyTag, library: library.isMain ? 'main' : library.name,
     max_upload_bytes: ctx.service.cfg.maxUploadBytes,
