@@ -98,6 +98,7 @@ function authenticateDevice(ctx, req) {
     if (!keys.matchesHash(secret, lib.deviceKeys.get(id))) return null;
     // A known phone whose library's drive is unplugged is not told that its key is wrong.
     if (!lib.ready) return 'unavailable';
+    ctx.dbLibrary = lib;
     const device = lib.store.device(id);
     return device ? { library: lib, device } : null;
   }
