@@ -91,7 +91,9 @@ class Service {
 
   listen(binding, mustSucceed) {
     return new Promise((resolve, reject) => {
-      const server = http.createServer({ requestTimeout: 0, headersTimeout: 20_000, keepAliveTimeout: 5000 });
+      // Kept-alive connections outlive the Hub's 30-second pause between passes. The head of a request still has
+      // 20 seconds, counted from its first byte (an idle kept-alive connection is not timed by it).
+      const server = http.createServer({ requestTimeout: 0, headersTimeout: 20_000, keepAliveTimeout: 65_000 });
       server.timeout = 120_000; // an idle socket (no byte for 2 minutes) is closed
       server.maxConnections = 512;
       const handler = (req, res) => this.handle(binding, req, res);
