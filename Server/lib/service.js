@@ -14,6 +14,7 @@ const galleryApi = require('./gallery-api');
 const phoneApi = require('./phone-api');
 const webGallery = require('./web-gallery');
 const { iso } = require('./store');
+const { GalleryTickets } = require('./gallery-tickets');
 
 const log = logger.for('Service');
 const BIND_RETRY_MS = 10_000;
@@ -25,6 +26,7 @@ class Service {
     this.bindings = []; // { port, library, isMain, keyFn, server, label }
     this.openRuns = new Map(); // run id -> { library, lastActivity }
     this.sessions = new Map(); // web gallery session id -> { port, expires }
+    this.tickets = new GalleryTickets(cfg.ticketMs);
     this.timers = [];
     this.stopping = false;
   }
@@ -140,6 +142,7 @@ class Service {
       if (forThisComputer(url.pathname) && !isLoopback(req.socket.remoteAddress)) throw new HttpError(403, 'loopback_only');
       if (url.pathname === '/health' && (req.method === 'GET' || req.method === 'HEAD')) return this.health(ctx, res);
       if (url.pathname === '/hub/busy' && req.method === 'GET') return sendJson(res, 200, { backing_up: this.openRuns.size > 0 });
+      if (url.pathname === '/hub/gallery-ticket' && req.method === 'POST') return webGallery.issueTicket(ctx, req, res);
       if (url.pathname.startsWith('/phone/')) return await phoneApi.handle(ctx, req, res);
       if (url.pathname === '/gallery' || url.pathname.startsWith('/gallery/file/') || url.pathname === '/gallery/app.css') {
         return await webGallery.handle(ctx, req, res);
