@@ -61,6 +61,7 @@ class Library {
   get ready() { return this.state === 'ready'; }
 
   start() {
+    this.started = true;
     this.tryOpen();
     this.refreshStorage();
     this.every(this.timing.watchMs, () => this.watch());

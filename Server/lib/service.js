@@ -15,6 +15,7 @@ const phoneApi = require('./phone-api');
 const webGallery = require('./web-gallery');
 const { iso } = require('./store');
 const { GalleryTickets } = require('./gallery-tickets');
+const keys = require('./keys');
 
 const log = logger.for('Service');
 const BIND_RETRY_MS = 10_000;
@@ -64,19 +65,7 @@ class Service {
     if (!cfg.apiToken) log.warn('API_TOKEN is not set: the main library refuses every request');
     this.bindings.push({ port: cfg.port, library: main, isMain: true, keyFn: () => cfg.apiToken, label: 'main' });
 
-    const { libraries, problems } = readLibrariesFile(cfg.librariesFile);
-    for (const p of problems) log.error(p);
-    const usedPorts = new Set([cfg.port]);
-    for (const entry of libraries) {
-      if (usedPorts.has(entry.port)) {
-        log.error(`library ${entry.id}: port ${entry.port} is already used; skipped`);
-        continue;
-      }
-      usedPorts.add(entry.port);
-      const lib = this.libraryFor(entry.folder, { name: entry.id, title: entry.name });
-      this.bindings.push({ port: entry.port, library: lib, isMain: false, keyFn: () => lib.folderKey, label: entry.id });
-    }
-
+    for (const entry of this.listedEntries()) this.bind(entry);
     for (const lib of this.libraries.values()) lib.start();
 
     // The main port must listen, or the service is of no use: its failure ends start().
@@ -89,6 +78,64 @@ class Service {
     log.info(`serving the main library on ${cfg.host}:${cfg.port} and ${this.bindings.length - 1} listed ` +
       `librar${this.bindings.length === 2 ? 'y' : 'ies'}`);
     if (!cfg.silenceBanner) log.info('access keys are never printed; the Hub keeps them in each library folder');
+  }
+
+  /** The usable entries of the libraries file, each on a port of its own. */
+  listedEntries() {
+    const { libraries, problems } = readLibrariesFile(this.cfg.librariesFile);
+    for (const p of problems) log.error(p);
+    const usedPorts = new Set([this.cfg.port]);
+    return libraries.filter((entry) => {
+      if (usedPorts.has(entry.port)) {
+        log.error(`library ${entry.id}: port ${entry.port} is already used; skipped`);
+        return false;
+      }
+      usedPorts.add(entry.port);
+      return true;
+    });
+  }
+
+  bind(entry) {
+    const lib = this.libraryFor(entry.folder, { name: entry.id, title: entry.name });
+    const binding = { port: entry.port, library: lib, isMain: false, keyFn: () => lib.folderKey, label: entry.id };
+    this.bindings.push(binding);
+    return binding;
+  }
+
+  /**
+   * Takes a changed libraries file without a restart: libraries no longer
+   * listed are closed and their ports freed, new ones are opened and served,
+   * and the others keep serving, their uploads untouched.
+   */
+  async reload() {
+    if (this.stopping || this.bindings.length === 0) return; // not started yet: start() reads the file
+    const entries = this.listedEntries();
+    const closing = [];
+    for (const b of this.bindings.slice(1)) {
+      const entry = entries.find((e) => e.port === b.port && e.folder === b.library.folder);
+      if (entry) { if (entry.name) b.library.title = entry.name; continue; }
+      b.removed = true;
+      this.bindings.splice(this.bindings.indexOf(b), 1);
+      if (b.server) {
+        closing.push(new Promise((r) => b.server.close(() => r())));
+        b.server.closeAllConnections();
+      }
+      log.info(`no longer serving port ${b.port} (${b.label})`);
+    }
+    for (const [folder, lib] of this.libraries) {
+      if (this.bindings.some((b) => b.library === lib)) continue;
+      this.dropRuns(lib);
+      lib.stop();
+      this.libraries.delete(folder);
+    }
+    await Promise.all(closing); // a port may pass to another library
+    for (const entry of entries) {
+      if (this.bindings.some((b) => b.port === entry.port)) continue;
+      const b = this.bind(entry);
+      if (!b.library.started) b.library.start();
+      this.listen(b, false).catch(() => {});
+    }
+    log.info(`libraries file read again: ${this.bindings.length - 1} listed`);
   }
 
   listen(binding, mustSucceed) {
@@ -105,15 +152,15 @@ class Service {
       server.once('error', (err) => {
         log.error(`port ${binding.port} (${binding.label}): ${err.code || err.message}`);
         if (mustSucceed) { reject(err); return; }
-        if (!this.stopping) {
-          const t = setTimeout(() => this.listen(binding, false).catch(() => {}), BIND_RETRY_MS);
+        if (!this.stopping && !binding.removed) {
+          const t = setTimeout(() => { if (!binding.removed) this.listen(binding, false).catch(() => {}); }, BIND_RETRY_MS);
           t.unref();
           this.timers.push(t);
         }
         resolve();
       });
       server.listen(binding.port, this.cfg.host, () => {
-        if (this.stopping) { server.close(); resolve(); return; }
+        if (this.stopping || binding.removed) { server.close(); resolve(); return; }
         binding.server = server;
         server.on('error', (e) => log.error(`port ${binding.port}: ${e.message}`));
         log.info(`listening on ${this.cfg.host}:${binding.port} (${binding.label}: ${binding.library.folder})`);
@@ -143,6 +190,7 @@ class Service {
       if (url.pathname === '/health' && (req.method === 'GET' || req.method === 'HEAD')) return this.health(ctx, res);
       if (url.pathname === '/hub/busy' && req.method === 'GET') return sendJson(res, 200, { backing_up: this.openRuns.size > 0 });
       if (url.pathname === '/hub/gallery-ticket' && req.method === 'POST') return webGallery.issueTicket(ctx, req, res);
+      if (url.pathname === '/hub/reload' && req.method === 'POST' && binding.isMain) return await this.reloadRequest(req, res);
       if (url.pathname.startsWith('/phone/')) return await phoneApi.handle(ctx, req, res);
       if (url.pathname === '/gallery' || url.pathname.startsWith('/gallery/file/') || url.pathname === '/gallery/app.css') {
         return await webGallery.handle(ctx, req, res);
@@ -171,6 +219,14 @@ class Service {
       if (!res.headersSent) sendError(res, err);
       else res.destroy();
     }
+  }
+
+  /** POST /hub/reload on the main port, with the main key: the libraries file is read again. */
+  async reloadRequest(req, res) {
+    req.resume();
+    if (!keys.sameSecret(keys.bearer(req), this.cfg.apiToken)) throw new HttpError(401, 'unauthorized');
+    await this.reload();
+    sendJson(res, 200, { libraries: this.bindings.length - 1 });
   }
 
   health(ctx, res) {
