@@ -27,7 +27,7 @@ class LibraryLock {
     this.file = path.join(dataDir, LOCK_NAME);
     const db = new Database(this.file, { timeout: 0 });
     try {
-      db.pragma('journal_mode = OFF');
+      db.pragma('journal_mode = MEMORY'); // no journal file beside the lock
       db.pragma('locking_mode = EXCLUSIVE');
       db.exec('CREATE TABLE IF NOT EXISTS holder (pid INTEGER, since TEXT)');
       db.transaction(() => {
