@@ -38,7 +38,12 @@ async function handle(ctx, req, res) {
   const { library, device } = auth;
   ctx.dbLibrary = library;
   const store = library.store;
-  store.seen(device.id, phoneName(req));
+  try {
+    store.seen(device.id, phoneName(req));
+  } catch (e) {
+    // "Last seen" can wait for room on the drive; what the phone asks for is answered all the same.
+    if (e.code !== 'SQLITE_FULL') throw e;
+  }
 
   if (m === 'GET' && p === '/phone/v1/me') {
     return sendJson(res, 200, {

@@ -102,3 +102,33 @@ test('a full drive under the database answers 507 disk_full, and the library sta
   fs.unlinkSync(path.join(folder, 'filler.bin'));
   assert.equal((await request(port, 'POST', '/phone/v1/report', { key: p.device_key, json: { outcome: 'skipped' } })).status, 201);
 });
+
+test('a run whose end cannot be written yet takes no more files and is recorded once there is room', async (t) => {
+  const folder = smallDrive(t);
+  if (!folder) return;
+  const svc = await startService({
+    libraries: [{ name: 'Ana', folder }], env: { PELORIN_DISK_RESERVE_BYTES: '0', PELORIN_RUN_IDLE_MS: '1000' },
+  });
+  t.after(async () => { await svc.stop(); svc.cleanup(); });
+  const ana = svc.libs[0];
+  const port = svc.main.port;
+  const p = await pair(port, ana.key, 'Phone');
+  const run = (await request(port, 'POST', '/phone/v1/runs', { key: p.device_key, json: {} })).data.run_id;
+  fill(folder);
+  // Use up what room the database still has, until one of its writes fails.
+  for (let i = 0; i < 500; i++) {
+    const r = await request(port, 'POST', '/phone/v1/report', { key: p.device_key, json: { outcome: 'skipped', detail: 'x'.repeat(60) } });
+    if (r.status === 507) break;
+  }
+  const up = await uploadFile(port, p.device_key, run, { name: 'A.JPG', body: crypto.randomBytes(100_000) });
+  assert.deepEqual([up.status, up.data], [507, { error: 'disk_full' }], 'no "ended" claimed when it was not recorded');
+  assert.match(svc.output(), new RegExp(`run ${run} could not be recorded as ended: SQLITE_FULL`));
+  assert.equal((await uploadFile(port, p.device_key, run, { name: 'B.JPG', body: crypto.randomBytes(10) })).status, 409);
+  assert.equal((await request(port, 'GET', '/hub/busy')).data.backing_up, false);
+
+  fs.unlinkSync(path.join(folder, 'filler.bin'));
+  await waitFor(async () => {
+    const ended = (await request(ana.port, 'GET', '/gallery/activity?days=1', { key: ana.key })).data.find((x) => x.id === run);
+    return ended && ended.detail === 'disk_full';
+  }, { what: 'the end recorded late', timeout: 5000 });
+});
