@@ -39,7 +39,10 @@ function main() {
   };
   process.on('SIGTERM', () => stop('SIGTERM'));
   process.on('SIGINT', () => stop('SIGINT'));
-  process.on('SIGHUP', () => log.info('SIGHUP ignored'));
+  process.on('SIGHUP', () => {
+    log.info('SIGHUP received: reading the libraries file again');
+    service.reload().catch((e) => log.error(`reload: ${e.stack || e.message}`));
+  });
   process.on('unhandledRejection', (e) => log.error(`unhandled rejection: ${e && e.stack || e}`));
   process.on('uncaughtException', (e) => {
     log.error(`uncaught exception: ${e && e.stack || e}`);

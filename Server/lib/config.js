@@ -32,6 +32,7 @@ function fromEnv(env = process.env) {
     maxUploadBytes: intEnv(env, 'PELORIN_MAX_UPLOAD_BYTES', 8 * 1024 ** 3, 1),
     diskReserveBytes: intEnv(env, 'PELORIN_DISK_RESERVE_BYTES', 256 * 1024 ** 2),
     runIdleMs: intEnv(env, 'PELORIN_RUN_IDLE_MS', 15 * 60_000, 1000),
+    ticketMs: intEnv(env, 'PELORIN_TICKET_MS', 60_000, 1),
     timing: {
       watchMs: intEnv(env, 'PELORIN_WATCH_MS', 5000, 50),
       storageMs: intEnv(env, 'PELORIN_STORAGE_MS', 30_000, 50),

@@ -13,6 +13,7 @@ const fsp = require('node:fs/promises');
 const path = require('node:path');
 const crypto = require('node:crypto');
 const { Store } = require('./store');
+const { LibraryLock } = require('./library-lock');
 const keys = require('./keys');
 const { logger } = require('./log');
 
@@ -43,6 +44,7 @@ class Library {
     this.state = 'unavailable';
     this.reason = 'not opened yet';
     this.store = null;
+    this.lock = null; // held from before the parts folder is touched until the library closes
     this.folderKey = null;
     this.identity = null; // dev and inode of the folder when opened
     this.partsDir = null;
@@ -50,6 +52,7 @@ class Library {
     this.storage = { full: false, low: false, free: null, total: null };
     this.deviceKeys = new Map(); // device id -> key hash
     this.uploads = new Set(); // in-flight uploads: { abort() }
+    this.endsToRecord = new Map(); // run id -> {outcome, detail}: ended, but the database could not record it yet
     this.timers = [];
     this.verifying = false;
     this.stopped = false;
@@ -58,6 +61,7 @@ class Library {
   get ready() { return this.state === 'ready'; }
 
   start() {
+    this.started = true;
     this.tryOpen();
     this.refreshStorage();
     this.every(this.timing.watchMs, () => this.watch());
@@ -96,10 +100,18 @@ class Library {
       return;
     }
     let store;
+    let lock = null;
     try {
       const dbPath = this.fixedDbPath || path.join(keys.dataDirFor(this.folder), keys.DB_NAME);
       const dataDir = path.dirname(dbPath);
       fs.mkdirSync(dataDir, { recursive: true });
+      try {
+        lock = new LibraryLock(dataDir);
+      } catch (e) {
+        this.folderKey = folderKey; // the Hub is told "unavailable", not "wrong key"
+        this.setUnavailable(e.code === 'ELOCKED' ? 'open in another service' : `cannot lock the library (${e.code || e.message})`);
+        return;
+      }
       this.partsDir = this.fixedPartsDir || path.join(dataDir, '.parts');
       this.stagingDir = this.fixedStagingDir || path.join(dataDir, '.staging');
       for (const d of [this.partsDir, this.stagingDir]) fs.mkdirSync(d, { recursive: true, mode: 0o700 });
@@ -107,10 +119,12 @@ class Library {
       cleanFolder(this.stagingDir);
       store = new Store(dbPath);
     } catch (e) {
+      if (lock) lock.release();
       this.setUnavailable(`database not available (${e.code || e.message})`);
       return;
     }
     this.store = store;
+    this.lock = lock;
     this.folderKey = folderKey;
     this.identity = identity;
     this.deviceKeys = new Map(store.deviceKeys().map((d) => [d.id, d.key_hash]));
@@ -139,6 +153,7 @@ class Library {
     this.state = 'unavailable';
     this.reason = reason;
     store.close();
+    this.releaseLock();
     this.log.warn(`closed: ${reason}`);
   }
 
@@ -155,12 +170,13 @@ class Library {
     if (!wasReady && this.ready) this.refreshStorage();
   }
 
-  /** A database call failed: a vanished drive shows as an I/O error; close so the watch can reopen. */
+  /**
+   * A database call failed: a vanished drive shows as an I/O error; close so the watch can reopen.
+   * Only the database's own errors count: a file that cannot be placed fails its upload, not the library.
+   */
   storeFailed(e) {
     const code = String(e && e.code || '');
-    if (/SQLITE_(IOERR|CANTOPEN|NOTADB|CORRUPT|READONLY)/.test(code) || ['ENOENT', 'EIO', 'ENODEV'].includes(code)) {
-      this.close(`database error ${code}`);
-    }
+    if (/^SQLITE_(IOERR|CANTOPEN|NOTADB|CORRUPT|READONLY)/.test(code)) this.close(`database error ${code}`);
   }
 
   refreshStorage() {
@@ -245,8 +261,14 @@ class Library {
     this.timers = [];
     for (const u of [...this.uploads]) u.abort('service stopping');
     if (this.store) { this.store.close(); this.store = null; }
+    this.releaseLock();
     this.state = 'unavailable';
     this.reason = 'stopped';
+  }
+
+  releaseLock() {
+    if (this.lock) this.lock.release();
+    this.lock = null;
   }
 
   /** Remembers a newly paired phone's key hash. */

@@ -30,13 +30,20 @@ class PartWriter {
     this.received = 0;
     this.waiters = [];
     this.wantClose = false;
+    this.closing = false; // fs.close under way
+    this.onError = null;
+    this.closed = new Promise((resolve) => { this.markClosed = resolve; }); // settles once no descriptor is open
   }
 
   open() {
+    this.opening = true;
     return new Promise((resolve, reject) => {
       fs.open(this.file, 'wx', 0o644, (err, fd) => {
-        if (err) { reject(err); return; }
+        this.opening = false;
+        if (err) { this.markClosed(); reject(err); return; }
         this.fd = fd;
+        // Aborted while the file was being created: nothing may stay behind.
+        if (this.failed) { this.abort(); reject(this.failed); return; }
         resolve();
       });
     });
@@ -49,14 +56,19 @@ class PartWriter {
   consume(req) {
     return new Promise((resolve, reject) => {
       let ended = false;
+      let settled = false;
       const fail = (e) => {
-        if (this.failed) return;
-        this.failed = e;
+        if (settled) return;
+        settled = true;
+        if (!this.failed) this.failed = e;
         req.pause();
         this.closeFd();
         reject(e);
       };
       this.onError = fail;
+      if (this.failed) { fail(this.failed); return; }
+      // The connection may have gone while the part file was being opened: its events are over.
+      if (req.destroyed) { fail(cutOff()); return; }
       req.on('data', (c) => {
         if (this.failed) return;
         this.received += c.length;
@@ -70,19 +82,27 @@ class PartWriter {
         ended = true;
         this.whenIdle(() => {
           if (this.failed) return;
+          this.syncing = true;
           fs.fsync(this.fd, (err) => {
+            this.syncing = false;
+            if (this.wantClose) { this.maybeClose(); return; }
             if (err) { fail(err); return; }
             const fd = this.fd;
             this.fd = null;
+            this.closing = true;
             fs.close(fd, (e2) => {
+              this.closing = false;
+              this.markClosed();
               if (e2) { fail(e2); return; }
+              if (settled) return;
+              settled = true;
               resolve({ bytes: this.received, sha256: this.hash.digest('hex') });
             });
           });
         });
       });
       req.on('error', fail);
-      req.on('close', () => { if (!ended) fail(Object.assign(new Error('upload cut off'), { code: 'ECONNRESET' })); });
+      req.on('close', () => { if (!ended) fail(cutOff()); });
     });
   }
 
@@ -94,9 +114,11 @@ class PartWriter {
     fs.writev(this.fd, batch, (err, n) => {
       this.writing = false;
       if (this.wantClose) { this.maybeClose(); return; }
-      if (err || n !== size) { this.onError(err || Object.assign(new Error('short write'), { code: 'EIO' })); return; }
-      this.queued -= size;
-      this.written += size;
+      if (err) { this.onError(err); return; }
+      // A short write (the drive filling up, a signal): the rest goes first in the next batch, whose write tells why.
+      if (n < size) this.queue.unshift(...rest(batch, n));
+      this.queued -= n;
+      this.written += n;
       if (this.queued <= PAUSE_ABOVE / 2 && req.isPaused() && !this.failed) req.resume();
       if (this.written - this.syncedAt >= SYNC_EVERY && !this.syncing) {
         this.syncing = true;
@@ -130,19 +152,43 @@ class PartWriter {
   }
 
   maybeClose() {
-    if (this.fd === null || this.writing || this.syncing) return;
+    if (this.writing || this.syncing || this.opening) return;
+    if (this.fd === null) { if (!this.closing) this.markClosed(); return; }
     const fd = this.fd;
     this.fd = null;
-    fs.close(fd, () => {});
+    this.closing = true;
+    fs.close(fd, () => { this.closing = false; this.markClosed(); });
   }
 
-  /** Stops at once: the descriptor is closed and the part file removed. */
+  /**
+   * Stops at once: the part file is removed, a consume() under way is rejected,
+   * and the descriptor is closed as soon as no write uses it. Resolves when it
+   * is closed, that is when the file's space is free again.
+   */
   abort() {
     if (!this.failed) this.failed = new Error('aborted');
     this.queue = [];
-    this.closeFd();
     try { fs.unlinkSync(this.file); } catch { /* not there */ }
+    if (this.onError) this.onError(this.failed);
+    this.closeFd();
+    return this.closed;
   }
+}
+
+/** The buffers of `batch` after its first `n` bytes. */
+function rest(batch, n) {
+  const out = [];
+  let skip = n;
+  for (const b of batch) {
+    if (skip >= b.length) { skip -= b.length; continue; }
+    out.push(skip > 0 ? b.subarray(skip) : b);
+    skip = 0;
+  }
+  return out;
+}
+
+function cutOff() {
+  return Object.assign(new Error('upload cut off'), { code: 'ECONNRESET' });
 }
 
 module.exports = { PartWriter };

@@ -12,16 +12,17 @@ const fs = require('node:fs');
 const path = require('node:path');
 const crypto = require('node:crypto');
 const { PartWriter } = require('./part-writer');
+const { RefusalLimiter } = require('./refusal-limiter');
 const { HttpError, sendJson, readJson, count, code, text } = require('./http-util');
 const keys = require('./keys');
 const { runJson, iso } = require('./store');
 const { logger } = require('./log');
 
 const VIDEO_EXT = new Set(['mov', 'mp4', 'm4v', '3gp', 'avi', 'mkv', 'webm', 'hevc', 'mts']);
-const REFUSED_INTERVAL_MS = 60_000; // at most one refused attempt recorded per phone and minute
 const MAX_CHECK = 10_000;
+const KEEP_REFUSED_PER_PHONE = 20; // older "unauthorized" runs of a phone are dropped
 
-const refusedAt = new Map(); // "<folder>|<phone>" -> time of the last recorded refused attempt
+const refusals = new RefusalLimiter();
 
 async function handle(ctx, req, res) {
   const p = ctx.path;
@@ -35,8 +36,14 @@ async function handle(ctx, req, res) {
     return refuse(req, res, 401, { error: 'unauthorized' });
   }
   const { library, device } = auth;
+  ctx.dbLibrary = library;
   const store = library.store;
-  store.seen(device.id, phoneName(req));
+  try {
+    store.seen(device.id, phoneName(req));
+  } catch (e) {
+    // "Last seen" can wait for room on the drive; what the phone asks for is answered all the same.
+    if (e.code !== 'SQLITE_FULL') throw e;
+  }
 
   if (m === 'GET' && p === '/phone/v1/me') {
     return sendJson(res, 200, {
@@ -96,6 +103,7 @@ function authenticateDevice(ctx, req) {
     if (!keys.matchesHash(secret, lib.deviceKeys.get(id))) return null;
     // A known phone whose library's drive is unplugged is not told that its key is wrong.
     if (!lib.ready) return 'unavailable';
+    ctx.dbLibrary = lib;
     const device = lib.store.device(id);
     return device ? { library: lib, device } : null;
   }
@@ -110,48 +118,35 @@ function phoneName(req) {
 
 /**
  * A phone's attempt was refused (wrong key): record an "unauthorized" run in the
- * library the phone belongs to, so the Hub can say "Needs pairing". Only requests
- * that name a phone are recorded, at most once a minute per phone.
+ * library that knows the phone (by its device id or phone tag), so the Hub can
+ * say "Needs pairing". Names, tags and ids the library does not know are never
+ * recorded (anyone on the network could send them); how often is limited.
  */
 function recordRefused(ctx, req) {
   try {
     const claimedId = text(req.headers['x-pelorin-device'] || '', 64) ||
       (keys.bearer(req) || '').split('.')[0].slice(0, 64);
     const tag = text(req.headers['x-pelorin-phone-tag'] || '', 128);
-    const name = phoneName(req);
-    if (!claimedId && !tag && !name) return;
     let library = null;
     let device = null;
     for (const b of reachable(ctx)) {
       const lib = b.library;
       if (!lib.ready) continue;
-      if (claimedId && lib.deviceKeys.has(claimedId)) { library = lib; device = lib.store.device(claimedId); break; }
+      if (claimedId && lib.deviceKeys.has(claimedId)) device = lib.store.device(claimedId);
+      if (!device && tag) device = lib.store.deviceByTag(tag);
+      if (device) { library = lib; break; }
     }
-    if (!library && tag) {
-      for (const b of reachable(ctx)) {
-        const lib = b.library;
-        if (!lib.ready) continue;
-        const d = lib.store.deviceByTag(tag);
-        if (d) { library = lib; device = d; break; }
-      }
-    }
-    if (!library && !name) return;
-    library = library || ctx.library;
-    if (!library.ready) return;
-    const who = device ? device.id : (tag || name);
-    const k = `${library.folder}|${who}`;
-    const now = Date.now();
-    if (now - (refusedAt.get(k) || 0) < REFUSED_INTERVAL_MS) return;
-    if (refusedAt.size > 5000) refusedAt.clear();
-    refusedAt.set(k, now);
+    if (!device) return;
+    if (!refusals.allow(`${library.folder}|${device.id}`, req.socket.remoteAddress || '')) return;
     library.store.recordRun({
       id: newId('r'),
-      deviceId: device ? device.id : null,
-      deviceName: device ? (device.custom_name || device.reported_name) : (name || 'Phone'),
+      deviceId: device.id,
+      deviceName: device.custom_name || device.reported_name,
       outcome: 'interrupted',
       detail: 'unauthorized',
     });
-    logger.for(`Library ${library.name}`).warn(`refused a phone's key (${device ? device.id : 'unknown phone'})`);
+    library.store.pruneRefused(device.id, KEEP_REFUSED_PER_PHONE);
+    logger.for(`Library ${library.name}`).warn(`refused a phone's key (${device.id})`);
   } catch (e) {
     logger.for('Phone').warn(`could not record a refused attempt: ${e.message}`);
   }
@@ -171,18 +166,24 @@ async function pair(ctx, req, res) {
     throw new HttpError(401, 'unauthorized');
   }
   if (!library.ready) throw new HttpError(503, 'library_unavailable');
+  ctx.dbLibrary = library;
   const name = text(body.name, 60) || phoneName(req) || 'Phone';
-  const id = newId('d');
+  const tag = text(body.phone_tag, 128) || null;
+  // The same phone (by its tag) pairing again replaces its pairing: one record, a new key.
+  const earlier = tag ? library.store.deviceByTag(tag) : null;
+  const id = earlier ? earlier.id : newId('d');
   const secret = crypto.randomBytes(32).toString('hex');
   const deviceKey = `${id}.${secret}`;
   const keyHash = keys.hashSecret(secret);
   const keyTag = crypto.createHash('sha256').update(deviceKey).digest('hex').slice(0, 12);
-  library.store.addDevice({
-    id, reported_name: name, phone_tag: text(body.phone_tag, 128) || null, model: text(body.model, 80) || null,
-    key_hash: keyHash, key_tag: keyTag, created_at: iso(),
-  });
+  const model = text(body.model, 80) || null;
+  if (earlier) {
+    library.store.replacePairing(id, { reported_name: name, model, key_hash: keyHash, key_tag: keyTag });
+  } else {
+    library.store.addDevice({ id, reported_name: name, phone_tag: tag, model, key_hash: keyHash, key_tag: keyTag, created_at: iso() });
+  }
   library.addDeviceKey(id, keyHash);
-  logger.for(`Library ${library.name}`).info(`paired a phone (${id})`);
+  logger.for(`Library ${library.name}`).info(`${earlier ? 'paired a phone again' : 'paired a phone'} (${id})`);
   sendJson(res, 201, {
     device_id: id, device_key: deviceKey, key_tag: keyTag, library: library.isMain ? 'main' : library.name,
     max_upload_bytes: ctx.service.cfg.maxUploadBytes,
@@ -295,6 +296,22 @@ function refuse(req, res, status, body) {
   if (!req.expectsContinue) res.on('finish', () => setTimeout(() => req.destroy(), 1000).unref());
 }
 
+/**
+ * Answers a phone that may still be sending its body. The rest of the body is
+ * read and dropped first (for two seconds at most): a connection closed with
+ * unread bytes is reset, and the reset would lose the answer on its way.
+ */
+function answerMidBody(req, res, status, body) {
+  const answer = () => { clearTimeout(timer); if (!res.headersSent) sendJson(res, status, body); };
+  const timer = setTimeout(() => { answer(); res.on('finish', () => req.destroy()); }, 2000);
+  timer.unref();
+  req.on('data', () => {});
+  req.on('end', answer);
+  req.on('close', () => clearTimeout(timer));
+  req.resume();
+  if (req.complete) answer();
+}
+
 async function upload(ctx, req, res, library, device, runId) {
   const cfg = ctx.service.cfg;
   const store = library.store;
@@ -302,6 +319,7 @@ async function upload(ctx, req, res, library, device, runId) {
   const run = store.run(runId);
   if (!run || run.device_id !== device.id) return refuse(req, res, 404, { error: 'run_not_found' });
   if (run.ended_at) return refuse(req, res, 409, { error: 'run_closed', outcome: run.outcome, detail: run.detail });
+  if (library.endsToRecord.has(runId)) return refuse(req, res, 409, { error: 'run_closed', ...library.endsToRecord.get(runId) });
   const name = safeName(params.get('name'));
   if (!name) return refuse(req, res, 400, { error: 'bad_name' });
   const sha = String(params.get('sha256') || '').toLowerCase();
@@ -321,10 +339,7 @@ async function upload(ctx, req, res, library, device, runId) {
   }
   let free = Infinity;
   try { free = await library.freeBytes(); } catch { /* unknown */ }
-  if (free - size < cfg.diskReserveBytes) {
-    endDiskFull(ctx, library, runId);
-    return refuse(req, res, 507, { error: 'disk_full', outcome: 'interrupted', detail: 'disk_full' });
-  }
+  if (free - size < cfg.diskReserveBytes) return refuse(req, res, 507, endDiskFull(ctx, library, runId));
 
   const part = path.join(library.partsDir, `${runId}-${crypto.randomUUID()}.part`);
   const writer = new PartWriter(part);
@@ -339,6 +354,8 @@ async function upload(ctx, req, res, library, device, runId) {
     },
   };
   library.uploads.add(job);
+  // However the connection ends before the answer (at any moment, even before the part file is open), the upload goes.
+  res.once('close', () => { if (!res.writableFinished) job.abort('connection closed'); });
   try {
     await writer.open();
     if (req.expectsContinue) res.writeContinue();
@@ -346,11 +363,11 @@ async function upload(ctx, req, res, library, device, runId) {
     try {
       got = await writer.consume(req);
     } catch (e) {
-      writer.abort();
+      await writer.abort();
       if (aborted) return;
       if (e.code === 'ENOSPC' || e.code === 'EDQUOT') {
-        endDiskFull(ctx, library, runId);
-        return sendJson(res, 507, { error: 'disk_full', outcome: 'interrupted', detail: 'disk_full' }, { Connection: 'close' });
+        // The part file's space is free again (abort waited for its descriptor to close): now there is room to record.
+        return answerMidBody(req, res, 507, endDiskFull(ctx, library, runId));
       }
       if (!res.headersSent && !req.destroyed) sendJson(res, 400, { error: 'incomplete' }, { Connection: 'close' });
       return;
@@ -359,9 +376,10 @@ async function upload(ctx, req, res, library, device, runId) {
     if (got.bytes !== size) { writer.abort(); return sendJson(res, 400, { error: 'incomplete' }); }
     if (got.sha256 !== sha) { writer.abort(); return sendJson(res, 422, { error: 'hash_mismatch' }); }
     ctx.service.runTouched(runId);
-    return sendJson(res, ...place(library, store, part, { sha, name, size, runId, device, taken: takenDay(params.get('taken_at')) }));
+    return sendJson(res, ...placeOrFail(library, store, part, { sha, name, size, runId, device, taken: takenDay(params.get('taken_at')) }));
   } catch (e) {
     writer.abort();
+    if (aborted && !(e instanceof HttpError)) return; // cut off: nobody is there to answer
     throw e;
   } finally {
     library.uploads.delete(job);
@@ -417,6 +435,23 @@ function place(library, store, part, f) {
 }
 
 /**
+ * place(), with a file-system error (a folder gone, no permission, the drive
+ * full) failing this upload only: the library stays open, as only a failing
+ * database closes it.
+ */
+function placeOrFail(library, store, part, f) {
+  try {
+    return place(library, store, part, f);
+  } catch (e) {
+    if (e instanceof HttpError || String(e.code).startsWith('SQLITE_')) throw e;
+    unlinkQuiet(part);
+    library.log.warn(`could not place ${f.name}: ${e.code || e.message}`);
+    if (e.code === 'ENOSPC' || e.code === 'EDQUOT') throw new HttpError(507, 'disk_full');
+    throw new HttpError(500, 'file_error', { detail: String(e.code || 'unknown') });
+  }
+}
+
+/**
  * Gives `from` the new name `to`, failing with EEXIST instead of replacing a file.
  * Hard links make this atomic; where they are missing (exFAT drives) or the parts
  * folder is on another drive, the existence test and the rename run in one
@@ -443,12 +478,12 @@ function linkNoReplace(from, to) {
   }
 }
 
+/** Ends a run for a full drive; the answer to give the phone, which says "ended" only when that was recorded. */
 function endDiskFull(ctx, library, runId) {
-  try {
-    library.store.closeRun(runId, { outcome: 'interrupted', detail: 'disk_full' });
-  } catch { /* library closed meanwhile */ }
-  ctx.service.runClosed(runId);
+  const fields = { outcome: 'interrupted', detail: 'disk_full' };
+  if (!ctx.service.endRun(library, runId, fields)) return { error: 'disk_full' };
   library.log.warn(`run ${runId} ended: the disk is full`);
+  return { error: 'disk_full', ...fields };
 }
 
 function unlinkQuiet(p) {

@@ -14,6 +14,8 @@ const galleryApi = require('./gallery-api');
 const phoneApi = require('./phone-api');
 const webGallery = require('./web-gallery');
 const { iso } = require('./store');
+const { GalleryTickets } = require('./gallery-tickets');
+const keys = require('./keys');
 
 const log = logger.for('Service');
 const BIND_RETRY_MS = 10_000;
@@ -25,6 +27,7 @@ class Service {
     this.bindings = []; // { port, library, isMain, keyFn, server, label }
     this.openRuns = new Map(); // run id -> { library, lastActivity }
     this.sessions = new Map(); // web gallery session id -> { port, expires }
+    this.tickets = new GalleryTickets(cfg.ticketMs);
     this.timers = [];
     this.stopping = false;
   }
@@ -62,19 +65,7 @@ class Service {
     if (!cfg.apiToken) log.warn('API_TOKEN is not set: the main library refuses every request');
     this.bindings.push({ port: cfg.port, library: main, isMain: true, keyFn: () => cfg.apiToken, label: 'main' });
 
-    const { libraries, problems } = readLibrariesFile(cfg.librariesFile);
-    for (const p of problems) log.error(p);
-    const usedPorts = new Set([cfg.port]);
-    for (const entry of libraries) {
-      if (usedPorts.has(entry.port)) {
-        log.error(`library ${entry.id}: port ${entry.port} is already used; skipped`);
-        continue;
-      }
-      usedPorts.add(entry.port);
-      const lib = this.libraryFor(entry.folder, { name: entry.id, title: entry.name });
-      this.bindings.push({ port: entry.port, library: lib, isMain: false, keyFn: () => lib.folderKey, label: entry.id });
-    }
-
+    for (const entry of this.listedEntries()) this.bind(entry);
     for (const lib of this.libraries.values()) lib.start();
 
     // The main port must listen, or the service is of no use: its failure ends start().
@@ -89,30 +80,87 @@ class Service {
     if (!cfg.silenceBanner) log.info('access keys are never printed; the Hub keeps them in each library folder');
   }
 
+  /** The usable entries of the libraries file, each on a port of its own. */
+  listedEntries() {
+    const { libraries, problems } = readLibrariesFile(this.cfg.librariesFile);
+    for (const p of problems) log.error(p);
+    const usedPorts = new Set([this.cfg.port]);
+    return libraries.filter((entry) => {
+      if (usedPorts.has(entry.port)) {
+        log.error(`library ${entry.id}: port ${entry.port} is already used; skipped`);
+        return false;
+      }
+      usedPorts.add(entry.port);
+      return true;
+    });
+  }
+
+  bind(entry) {
+    const lib = this.libraryFor(entry.folder, { name: entry.id, title: entry.name });
+    const binding = { port: entry.port, library: lib, isMain: false, keyFn: () => lib.folderKey, label: entry.id };
+    this.bindings.push(binding);
+    return binding;
+  }
+
+  /**
+   * Takes a changed libraries file without a restart: libraries no longer
+   * listed are closed and their ports freed, new ones are opened and served,
+   * and the others keep serving, their uploads untouched.
+   */
+  async reload() {
+    if (this.stopping || this.bindings.length === 0) return; // not started yet: start() reads the file
+    const entries = this.listedEntries();
+    const closing = [];
+    for (const b of this.bindings.slice(1)) {
+      const entry = entries.find((e) => e.port === b.port && e.folder === b.library.folder);
+      if (entry) { if (entry.name) b.library.title = entry.name; continue; }
+      b.removed = true;
+      this.bindings.splice(this.bindings.indexOf(b), 1);
+      if (b.server) {
+        closing.push(new Promise((r) => b.server.close(() => r())));
+        b.server.closeAllConnections();
+      }
+      log.info(`no longer serving port ${b.port} (${b.label})`);
+    }
+    for (const [folder, lib] of this.libraries) {
+      if (this.bindings.some((b) => b.library === lib)) continue;
+      this.dropRuns(lib);
+      lib.stop();
+      this.libraries.delete(folder);
+    }
+    await Promise.all(closing); // a port may pass to another library
+    for (const entry of entries) {
+      if (this.bindings.some((b) => b.port === entry.port)) continue;
+      const b = this.bind(entry);
+      if (!b.library.started) b.library.start();
+      this.listen(b, false).catch(() => {});
+    }
+    log.info(`libraries file read again: ${this.bindings.length - 1} listed`);
+  }
+
   listen(binding, mustSucceed) {
     return new Promise((resolve, reject) => {
-      const server = http.createServer({ requestTimeout: 0, headersTimeout: 20_000, keepAliveTimeout: 5000 });
+      // Kept-alive connections outlive the Hub's 30-second pause between passes. The head of a request still has
+      // 20 seconds, counted from its first byte (an idle kept-alive connection is not timed by it).
+      const server = http.createServer({ requestTimeout: 0, headersTimeout: 20_000, keepAliveTimeout: 65_000 });
       server.timeout = 120_000; // an idle socket (no byte for 2 minutes) is closed
       server.maxConnections = 512;
       const handler = (req, res) => this.handle(binding, req, res);
       server.on('request', handler);
       server.on('checkContinue', (req, res) => { req.expectsContinue = true; handler(req, res); });
-      server.on('clientError', (err, socket) => {
-        if (socket.writable && !socket.destroyed) socket.end('HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n');
-        else socket.destroy();
-      });
+      server.on('clientError', (err, socket) => answerParseError(err, socket));
       server.once('error', (err) => {
         log.error(`port ${binding.port} (${binding.label}): ${err.code || err.message}`);
         if (mustSucceed) { reject(err); return; }
-        if (!this.stopping) {
-          const t = setTimeout(() => this.listen(binding, false).catch(() => {}), BIND_RETRY_MS);
+        if (!this.stopping && !binding.removed) {
+          const t = setTimeout(() => { if (!binding.removed) this.listen(binding, false).catch(() => {}); }, BIND_RETRY_MS);
           t.unref();
           this.timers.push(t);
         }
         resolve();
       });
       server.listen(binding.port, this.cfg.host, () => {
-        if (this.stopping) { server.close(); resolve(); return; }
+        if (this.stopping || binding.removed) { server.close(); resolve(); return; }
         binding.server = server;
         server.on('error', (e) => log.error(`port ${binding.port}: ${e.message}`));
         log.info(`listening on ${this.cfg.host}:${binding.port} (${binding.label}: ${binding.library.folder})`);
@@ -137,8 +185,12 @@ class Service {
     // Uploads decide themselves whether the body is wanted; every other request takes its (small) body.
     if (req.expectsContinue && !/^\/phone\/v1\/runs\/[^/]+\/files$/.test(url.pathname)) res.writeContinue();
     try {
+      // The Hub and the browser it opens are on this computer: only phones and health answer the network.
+      if (forThisComputer(url.pathname) && !isLoopback(req.socket.remoteAddress)) throw new HttpError(403, 'loopback_only');
       if (url.pathname === '/health' && (req.method === 'GET' || req.method === 'HEAD')) return this.health(ctx, res);
       if (url.pathname === '/hub/busy' && req.method === 'GET') return sendJson(res, 200, { backing_up: this.openRuns.size > 0 });
+      if (url.pathname === '/hub/gallery-ticket' && req.method === 'POST') return webGallery.issueTicket(ctx, req, res);
+      if (url.pathname === '/hub/reload' && req.method === 'POST' && binding.isMain) return await this.reloadRequest(req, res);
       if (url.pathname.startsWith('/phone/')) return await phoneApi.handle(ctx, req, res);
       if (url.pathname === '/gallery' || url.pathname.startsWith('/gallery/file/') || url.pathname === '/gallery/app.css') {
         return await webGallery.handle(ctx, req, res);
@@ -151,13 +203,30 @@ class Service {
       }
       throw new HttpError(404, 'not_found');
     } catch (e) {
+      let err = e;
       if (!(e instanceof HttpError)) {
-        log.error(`${req.method} ${url.pathname}: ${e.stack || e.message}`);
-        if (ctx.library.ready) ctx.library.storeFailed(e);
+        // The library whose database answered (a profile's phone on the main port reaches the profile's library).
+        const lib = ctx.dbLibrary || ctx.library;
+        if (e.code === 'SQLITE_FULL') {
+          lib.log.warn(`${req.method} ${url.pathname}: the drive is full`);
+          err = new HttpError(507, 'disk_full');
+        } else {
+          log.error(`${req.method} ${url.pathname}: ${e.stack || e.message}`);
+          if (lib.ready) lib.storeFailed(e);
+          err = new HttpError(500, 'server_error');
+        }
       }
-      if (!res.headersSent) sendError(res, e instanceof HttpError ? e : new HttpError(500, 'server_error'));
+      if (!res.headersSent) sendError(res, err);
       else res.destroy();
     }
+  }
+
+  /** POST /hub/reload on the main port, with the main key: the libraries file is read again. */
+  async reloadRequest(req, res) {
+    req.resume();
+    if (!keys.sameSecret(keys.bearer(req), this.cfg.apiToken)) throw new HttpError(401, 'unauthorized');
+    await this.reload();
+    sendJson(res, 200, { libraries: this.bindings.length - 1 });
   }
 
   health(ctx, res) {
@@ -165,6 +234,7 @@ class Service {
     sendJson(res, 200, {
       ok: true,
       library: lib.ready ? 'ready' : 'unavailable',
+      ...(lib.ready ? {} : { reason: lib.reason }),
       storage: { full: lib.storage.full, low: lib.storage.low },
     });
   }
@@ -181,6 +251,26 @@ class Service {
     for (const [id, r] of this.openRuns) if (r.library === library) this.openRuns.delete(id);
   }
 
+  /**
+   * Ends a run in its library's database. When that cannot be written (a full
+   * drive, a failing database) the run is logged, refuses further files, and is
+   * recorded by a later sweep. True when it was recorded now.
+   */
+  endRun(library, id, fields) {
+    try {
+      library.store.closeRun(id, fields);
+    } catch (e) {
+      logger.for(`Library ${library.name}`).error(`run ${id} could not be recorded as ended: ${e.code || e.message}`);
+      library.endsToRecord.set(id, fields);
+      this.runClosed(id); // over all the same: nobody backs up in it any more
+      library.storeFailed(e);
+      return false;
+    }
+    library.endsToRecord.delete(id);
+    this.runClosed(id);
+    return true;
+  }
+
   runOpened(library, id) { this.openRuns.set(id, { library, lastActivity: Date.now() }); }
   runTouched(id) { const r = this.openRuns.get(id); if (r) r.lastActivity = Date.now(); }
   runClosed(id) { this.openRuns.delete(id); }
@@ -191,6 +281,12 @@ class Service {
 
   /** Ends runs whose phone went quiet, as interrupted because it could not reach this computer. */
   sweepRuns() {
+    for (const lib of this.libraries.values()) {
+      if (!lib.ready) continue;
+      for (const [id, fields] of [...lib.endsToRecord]) {
+        if (this.endRun(lib, id, fields)) lib.log.info(`run ${id} ended: ${fields.outcome}/${fields.detail}, recorded late`);
+      }
+    }
     const limit = Date.now() - this.cfg.runIdleMs;
     for (const [id, r] of this.openRuns) {
       if (r.lastActivity > limit) continue;
@@ -246,4 +342,44 @@ class Service {
   }
 }
 
-module.exports = { Service };
+const PARSE_ERRORS = {
+  HPE_HEADER_OVERFLOW: [431, 'Request Header Fields Too Large', 'headers_too_large'],
+  HPE_INVALID_EOF_STATE: [400, 'Bad Request', 'incomplete'], // the connection ended inside a body
+};
+
+/**
+ * A request the HTTP parser refused: answered in the usual JSON shape, then the
+ * connection is closed. When it follows a request whose answer is still being
+ * made (bytes past a body's Content-Length), that answer goes first; a request
+ * cut inside its body is given up at once, so its upload is removed.
+ */
+function answerParseError(err, socket) {
+  const [status, reason, code] = PARSE_ERRORS[err.code] || [400, 'Bad Request', 'bad_request'];
+  const write = () => {
+    if (!socket.writable || socket.destroyed) { socket.destroy(); return; }
+    const body = JSON.stringify({ error: code });
+    socket.end(`HTTP/1.1 ${status} ${reason}\r\nContent-Type: application/json; charset=utf-8\r\n` +
+      `Content-Length: ${Buffer.byteLength(body)}\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n${body}`);
+    socket.destroySoon();
+  };
+  const pending = socket._httpMessage;
+  if (pending && !pending.writableFinished && pending.req && pending.req.complete) {
+    pending.once('finish', write);
+    pending.once('close', () => socket.destroy());
+  } else {
+    write();
+  }
+}
+
+function forThisComputer(p) {
+  return p === '/gallery' || p.startsWith('/gallery/') || p === '/hub/busy' || p.startsWith('/hub/');
+}
+
+/** Whether a peer address is this computer's loopback (127.0.0.0/8, ::1, or either mapped into IPv6). */
+function isLoopback(address) {
+  if (typeof address !== 'string') return false;
+  const a = address.startsWith('::ffff:') ? address.slice(7) : address;
+  return a === '::1' || /^127\.\d{1,3}\.\d{1,3}\.\d{1,3}$/.test(a);
+}
+
+module.exports = { Service, isLoopback };

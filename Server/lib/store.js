@@ -341,6 +341,26 @@ class Store {
   }
 
   mediaCount() { return this.q.mediaCount.get().n; }
+
+  /**
+   * A phone paired again: its record takes the new key (the old one stops
+   * working) and is listed again; its files and runs stay with it.
+   */
+  replacePairing(id, { reported_name, model, key_hash, key_tag }) {
+    this.replacePairingQuery = this.replacePairingQuery || this.db.prepare(`UPDATE devices SET
+      key_hash = @key_hash, key_tag = @key_tag, reported_name = @reported_name, model = COALESCE(@model, model),
+      last_seen_at = @now, removed_at = NULL, moved_at = NULL WHERE id = @id`);
+    this.replacePairingQuery.run({ id, reported_name, model, key_hash, key_tag, now: iso() });
+    return this.device(id);
+  }
+
+  /** Keeps only the `keep` newest "unauthorized" runs of a phone. */
+  pruneRefused(deviceId, keep) {
+    this.pruneRefusedQuery = this.pruneRefusedQuery || this.db.prepare(`DELETE FROM runs
+      WHERE device_id = @id AND detail = 'unauthorized' AND id NOT IN (
+        SELECT id FROM runs WHERE device_id = @id AND detail = 'unauthorized' ORDER BY ended_at DESC LIMIT @keep)`);
+    this.pruneRefusedQuery.run({ id: deviceId, keep });
+  }
 }
 
 const SUCCESS_OUTCOMES = new Set(['done', 'caught_up', 'limit_reached', 'time_up', 'more_to_check']);

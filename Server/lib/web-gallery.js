@@ -10,7 +10,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const keys = require('./keys');
-const { HttpError } = require('./http-util');
+const { HttpError, sendJson } = require('./http-util');
 
 const SESSION_MS = 12 * 3600 * 1000;
 const DAYS_PER_PAGE = 30;
@@ -123,13 +123,16 @@ async function handle(ctx, req, res) {
   const t = TEXT[lang];
   if (ctx.path === '/gallery') {
     const token = ctx.url.searchParams.get('token');
-    if (token !== null) {
-      if (!keys.sameSecret(token, ctx.binding.keyFn())) {
-        return page(res, 401, lang, t.title, `<main><p class="note">${esc(t.denied)}</p></main>`);
-      }
+    const ticket = ctx.url.searchParams.get('ticket');
+    if (token !== null || ticket !== null) {
+      const valid = ticket !== null
+        ? ctx.service.tickets.redeem(ticket, ctx.binding.port)
+        : keys.sameSecret(token, ctx.binding.keyFn()); // the older form, with the key itself
+      if (!valid) return page(res, 401, lang, t.title, `<main><p class="note">${esc(t.denied)}</p></main>`);
       const sid = ctx.service.newSession(ctx.binding.port);
       const clean = new URLSearchParams(ctx.url.searchParams);
       clean.delete('token');
+      clean.delete('ticket');
       res.writeHead(303, {
         Location: `/gallery?${clean.toString()}`,
         'Set-Cookie': `${cookieName(ctx.binding.port)}=${sid}; HttpOnly; SameSite=Strict; Path=/gallery; Max-Age=${SESSION_MS / 1000}`,
@@ -149,6 +152,14 @@ async function handle(ctx, req, res) {
   const id = Number(ctx.path.slice('/gallery/file/'.length));
   if (!Number.isSafeInteger(id) || id < 1) throw new HttpError(404, 'not_found');
   return sendFile(ctx, req, res, id);
+}
+
+/** POST /hub/gallery-ticket (Bearer: this port's library key): a one-time ticket for /gallery?ticket=. */
+function issueTicket(ctx, req, res) {
+  req.resume();
+  if (!keys.sameSecret(keys.bearer(req), ctx.binding.keyFn())) throw new HttpError(401, 'unauthorized');
+  const ticket = ctx.service.tickets.issue(ctx.binding.port);
+  sendJson(res, 201, { ticket, expires_in: Math.ceil(ctx.service.cfg.ticketMs / 1000) });
 }
 
 function gallery(ctx, res, lang, t) {
@@ -228,4 +239,4 @@ function sendFile(ctx, req, res, id) {
   s.pipe(res);
 }
 
-module.exports = { handle, SESSION_MS, cookieName };
+module.exports = { handle, issueTicket, SESSION_MS, cookieName };

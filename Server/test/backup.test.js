@@ -93,7 +93,7 @@ test('pairing, upload, run, activity and stats agree', async (t) => {
   assert.equal(hub.date(info.lastBackupAt).getTime(), hub.phones((await get('/gallery/devices')).text)[0].lastBackupAt.getTime());
 });
 
-test('busy while a run is open; a re-paired phone shows a new key tag; rename and remove', async (t) => {
+test('busy while a run is open; rename, remove; a re-paired phone replaces its pairing', async (t) => {
   const svc = await startService({ libraries: [{ name: 'Ana' }] });
   t.after(async () => { await svc.stop(); svc.cleanup(); });
   const ana = svc.libs[0];
@@ -133,24 +133,35 @@ test('busy while a run is open; a re-paired phone shows a new key tag; rename an
   assert.equal((await request(ana.port, 'PATCH', '/gallery/devices/nope', { key: ana.key, json: { name: 'a' } })).status, 404);
   assert.equal((await request(ana.port, 'PATCH', `/gallery/devices/${p.device_id}`, { key: svc.main.key, json: { name: 'a' } })).status, 401);
 
-  // Re-pairing the same phone: a new record and a new key tag, the same phone tag.
-  const p2 = await pair(svc.main.port, ana.key, 'Pixel', 'tag-1');
-  const pairingList = hub.pairing((await get('/gallery/devices/pairing')).text);
-  assert.equal(pairingList.length, 2);
-  assert.notEqual(pairingList[0].keyTag, pairingList[1].keyTag);
-  const phones = hub.phones((await get('/gallery/devices')).text);
-  assert.deepEqual(phones.map((q) => q.phoneTag), ['tag-1', 'tag-1']);
-
   // Remove: gone from the list; the files and stats stay; it reappears when it backs up again.
   assert.equal((await request(ana.port, 'DELETE', `/gallery/devices/${p.device_id}`, { key: ana.key })).status, 200);
-  assert.deepEqual(hub.phones((await get('/gallery/devices')).text).map((q) => q.id), [p2.device_id]);
+  assert.deepEqual(hub.phones((await get('/gallery/devices')).text), []);
   assert.equal(hub.stats((await get('/gallery/devices/stats')).text).mediaCount, 2);
   assert.equal((await request(ana.port, 'DELETE', `/gallery/devices/${p.device_id}`, { key: ana.key })).status, 404);
   assert.equal((await request(svc.main.port, 'GET', '/phone/v1/me', { key: p.device_key })).status, 200);
-  assert.equal(hub.phones((await get('/gallery/devices')).text).length, 2);
+  assert.equal(hub.phones((await get('/gallery/devices')).text).length, 1);
+
+  // Re-pairing the same phone (same phone tag) replaces its pairing: one record with a new key tag,
+  // the old key refused, files and runs still the phone's.
+  const [before] = hub.pairing((await get('/gallery/devices/pairing')).text);
+  const p2 = await pair(svc.main.port, ana.key, 'Pixel', 'tag-1');
+  assert.equal(p2.device_id, p.device_id);
+  const pairingList = hub.pairing((await get('/gallery/devices/pairing')).text);
+  assert.equal(pairingList.length, 1);
+  assert.notEqual(pairingList[0].keyTag, before.keyTag);
+  assert.equal(pairingList[0].keyTag, p2.key_tag);
+  const phones = hub.phones((await get('/gallery/devices')).text);
+  assert.deepEqual(phones.map((q) => [q.id, q.phoneTag, q.mediaCount]), [[p.device_id, 'tag-1', 2]]);
+  assert.equal((await request(svc.main.port, 'GET', '/phone/v1/me', { key: p.device_key })).status, 401);
+  assert.equal((await request(svc.main.port, 'GET', '/phone/v1/me', { key: p2.device_key })).status, 200);
+  assert.deepEqual((await get('/gallery/activity?days=1')).data.map((a) => a.device_id), [p.device_id]);
+  // Another phone pairs as a record of its own.
+  const other = await pair(svc.main.port, ana.key, 'Other', 'tag-2');
+  assert.notEqual(other.device_id, p.device_id);
+  assert.equal(hub.pairing((await get('/gallery/devices/pairing')).text).length, 2);
 
   // A phone that moved to another computer says so.
-  await request(svc.main.port, 'POST', '/phone/v1/moved', { key: p.device_key, json: {} });
+  await request(svc.main.port, 'POST', '/phone/v1/moved', { key: p2.device_key, json: {} });
   const moved = hub.phones((await get('/gallery/devices')).text).find((q) => q.id === p.device_id);
   assert.ok(moved.movedAt instanceof Date);
 });

@@ -107,7 +107,9 @@ async function waitFor(fn, { timeout = 15000, interval = 50, what = 'condition' 
  * Starts a service. libraries: [{ name, key?, keyPlace?, folder? }]. Returns the
  * handle { proc, root, main: {port, key, folder}, libs: [{port, key, folder, id}], output(), stop() }.
  */
-async function startService({ libraries = [], env = {}, librariesFileText = null, mainKey = token(), mainExists = true } = {}) {
+async function startService({
+  libraries = [], env = {}, librariesFileText = null, mainKey = token(), mainExists = true, wrap = [], probe = null,
+} = {}) {
   const root = tmpDir();
   const mainFolder = path.join(root, 'main');
   if (mainExists) fs.mkdirSync(mainFolder);
@@ -147,7 +149,9 @@ async function startService({ libraries = [], env = {}, librariesFileText = null
     LIBRARIES_FILE: librariesFile,
     ...env,
   };
-  const proc = spawn(process.execPath, [SERVER], { cwd: SERVER_DIR, env: fullEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  // wrap: a command that runs the service, such as ["ip", "netns", "exec", name]; probe(port): its health check then.
+  const [cmd, ...args] = [...wrap, process.execPath, SERVER];
+  const proc = spawn(cmd, args, { cwd: SERVER_DIR, env: fullEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   proc.stdout.on('data', (c) => { out += c; });
   proc.stderr.on('data', (c) => { out += c; });
@@ -173,7 +177,7 @@ async function startService({ libraries = [], env = {}, librariesFileText = null
     await waitFor(async () => {
       if (proc.exitCode !== null) throw new Error(`service exited: ${out}`);
       for (const p of ports) {
-        const r = await request(p, 'GET', '/health', { timeout: 1000 });
+        const r = probe ? await probe(p) : await request(p, 'GET', '/health', { timeout: 1000 });
         if (r.status !== 200) return false;
       }
       return true;

@@ -59,3 +59,32 @@ test('web gallery', async (t) => {
   // The main port's gallery takes API_TOKEN.
   assert.equal((await request(svc.main.port, 'GET', `/gallery?lang=en&token=${svc.main.key}`)).status, 303);
 });
+
+test('the Hub opens the gallery with a one-time ticket, never the key', async (t) => {
+  const svc = await startService({ libraries: [{ name: 'Ana' }, { name: 'Bea' }], env: { PELORIN_TICKET_MS: '1500' } });
+  t.after(async () => { await svc.stop(); svc.cleanup(); });
+  const [ana, bea] = svc.libs;
+  const ticketFor = (lib) => request(lib.port, 'POST', '/hub/gallery-ticket', { key: lib.key });
+
+  const issued = await ticketFor(ana);
+  assert.equal(issued.status, 201);
+  assert.match(issued.data.ticket, /^[A-Za-z0-9_-]{43}$/);
+  assert.equal(issued.data.expires_in, 2);
+  assert.equal((await request(ana.port, 'POST', '/hub/gallery-ticket', { key: bea.key })).status, 401);
+  assert.equal((await request(ana.port, 'POST', '/hub/gallery-ticket', {})).status, 401);
+
+  const open = await request(ana.port, 'GET', `/gallery?lang=es&ticket=${issued.data.ticket}`);
+  assert.equal(open.status, 303);
+  assert.equal(open.headers.location, '/gallery?lang=es');
+  const cookie = open.headers['set-cookie'][0].split(';')[0];
+  assert.equal((await request(ana.port, 'GET', '/gallery?lang=es', { headers: { Cookie: cookie } })).status, 200);
+
+  // Used once; not on another port; not after it expired.
+  assert.equal((await request(ana.port, 'GET', `/gallery?ticket=${issued.data.ticket}`)).status, 401);
+  const forAna = (await ticketFor(ana)).data.ticket;
+  assert.equal((await request(bea.port, 'GET', `/gallery?ticket=${forAna}`)).status, 401);
+  assert.equal((await request(ana.port, 'GET', `/gallery?ticket=${forAna}`)).status, 401, 'a ticket tried elsewhere is spent');
+  const late = (await ticketFor(ana)).data.ticket;
+  await new Promise((r) => setTimeout(r, 1700));
+  assert.equal((await request(ana.port, 'GET', `/gallery?ticket=${late}`)).status, 401);
+});
