@@ -3,16 +3,49 @@
 #include "Aurora.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
 
 namespace {
 
-// A style set on a window does not reach its children by itself; a style
-// sheet on the window makes them inherit the window's style as its base.
-// The sheet also gives tooltips the theme.
-const char* const kSheet = "QToolTip { color: #EFF6FD; background-color: #0C1626; border: 1px solid #3A4658; }";
+// A style set on a widget does not reach its children by itself: this
+// filter, on the window and on every widget inside it, gives each child the
+// Hub's style as it is added, before it is first drawn. Windows opened over
+// a Hub window (dialogs) are left to the desktop.
+class StyleSpreader final : public QObject {
+public:
+    using QObject::QObject;
+
+    void adopt(QWidget* widget)
+    {
+        if (widget->style() != HubTheme::style())
+            widget->setStyle(HubTheme::style());
+        widget->installEventFilter(this);
+        for (QObject* child : widget->children()) {
+            if (auto* inner = qobject_cast<QWidget*>(child); inner && !inner->isWindow())
+                adopt(inner);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child->isWidgetType() && !static_cast<QWidget*>(child)->isWindow())
+                adopt(static_cast<QWidget*>(child));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+StyleSpreader* spreader()
+{
+    static StyleSpreader* const one = new StyleSpreader(qApp);
+    return one;
+}
 
 } // namespace
 
@@ -63,10 +96,9 @@ QStyle* style()
 
 void applyTo(QWidget* window)
 {
-    window->setStyle(style());
     window->setPalette(palette());
     window->setAutoFillBackground(true);
-    window->setStyleSheet(QString::fromLatin1(kSheet));
+    spreader()->adopt(window);
 }
 
 void useDesktopLook(QWidget* dialog)
