@@ -21,7 +21,7 @@ NoTrayNotice::NoTrayNotice(std::function<void()> quit, QWidget* parent)
     card->layout()->addWidget(m_text);
     card->layout()->addWidget(m_quit);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 16, 24, 0);
+    layout->setContentsMargins(32, 20, 32, 0);
     layout->addWidget(card);
     connect(m_quit, &QPushButton::clicked, this, [quit = std::move(quit)] { quit(); });
     connect(Loc::notifier(), &LocNotifier::changed, this, &NoTrayNotice::retranslate);

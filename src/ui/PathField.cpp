@@ -29,7 +29,6 @@ PathField::PathField(const QString& path, const QString& label, QWidget* parent)
     m_text->setWordWrap(false);
     m_text->setContentsMargins(sidePadding, 0, sidePadding, 0);
     m_text->setFixedHeight(fieldHeight - 2);
-    m_text->setAutoFillBackground(false);
     QPalette textColor = m_text->palette();
     textColor.setColor(QPalette::WindowText, Aurora::paper);
     m_text->setPalette(textColor);
@@ -39,6 +38,8 @@ PathField::PathField(const QString& path, const QString& label, QWidget* parent)
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
     m_scroll->setWidget(m_text);
+    // The scroll area fills its widget's background; the box shows through.
+    m_text->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setAutoFillBackground(false);
 

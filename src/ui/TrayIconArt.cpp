@@ -13,11 +13,15 @@ namespace {
 using Painter = std::function<void(QPainter&, const QRectF&)>;
 
 // Paints the image afresh at each size and scale, so it stays sharp in any
-// panel.
+// panel. A mark that carries its meaning in its colour keeps it also on a
+// disabled menu row.
 class PaintedIcon final : public QIconEngine {
 public:
-    explicit PaintedIcon(Painter paint)
+    enum class WhenDisabled { dim, keepColour };
+
+    explicit PaintedIcon(Painter paint, WhenDisabled disabled = WhenDisabled::dim)
         : m_paint(std::move(paint))
+        , m_disabled(disabled)
     {
     }
 
@@ -25,7 +29,7 @@ public:
     {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        if (mode == QIcon::Disabled)
+        if (mode == QIcon::Disabled && m_disabled == WhenDisabled::dim)
             painter->setOpacity(0.5);
         m_paint(*painter, QRectF(rect));
         painter->restore();
@@ -46,10 +50,11 @@ public:
         return image;
     }
 
-    QIconEngine* clone() const override { return new PaintedIcon(m_paint); }
+    QIconEngine* clone() const override { return new PaintedIcon(m_paint, m_disabled); }
 
 private:
     Painter m_paint;
+    WhenDisabled m_disabled;
 };
 
 // The largest square centred in `rect`.
@@ -76,7 +81,7 @@ void paintHub(QPainter& painter, const QRectF& rect, bool paused)
     painter.drawEllipse(box);
 
     const QColor mark(0xFF, 0xFF, 0xFF);
-    const qreal unit = side / 16;
+    const qreal unit = side / 14;
     const QPointF c = box.center();
     painter.setPen(Qt::NoPen);
     painter.setBrush(mark);
@@ -116,7 +121,7 @@ QIcon dot(const QColor& color)
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
         painter.drawEllipse(QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side));
-    }));
+    }, PaintedIcon::WhenDisabled::keepColour));
 }
 
 QIcon warning(const QColor& color, bool filled)
@@ -139,7 +144,7 @@ QIcon warning(const QColor& color, bool filled)
         painter.drawRoundedRect(QRectF(x - 0.8 * unit, box.top() + 5 * unit, 1.6 * unit, 4.2 * unit), 0.6 * unit,
                                 0.6 * unit);
         painter.drawEllipse(QPointF(x, box.top() + 10.9 * unit), 0.95 * unit, 0.95 * unit);
-    }));
+    }, PaintedIcon::WhenDisabled::keepColour));
 }
 
 } // namespace TrayIconArt

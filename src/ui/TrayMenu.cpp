@@ -7,6 +7,7 @@
 #include "TrayIconArt.h"
 
 #include <QMenu>
+#include <QTextLayout>
 
 namespace {
 
@@ -24,6 +25,25 @@ StatusLook statusLook(ServerState::Kind state)
     case ServerState::Kind::stopped: break;
     }
     return {QColor(0x8E, 0x8E, 0x93), "Backups are paused"};
+}
+
+constexpr int captionWidth = 260;
+
+// `text` broken at word boundaries into lines no wider than `width`.
+QStringList wrapped(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
 }
 
 } // namespace
@@ -142,8 +162,10 @@ void TrayMenu::build()
     awake->setCheckable(true);
     awake->setChecked(m_content.keepAwake);
     connect(awake, &QAction::triggered, this, [this](bool checked) { m_commands.setKeepAwake(checked); });
-    m_menu->addAction(Loc::t(QStringLiteral("So phones can back up overnight. The screen still turns off as usual.")))
-        ->setEnabled(false);
+    // The caption under the check item, on lines of a menu's usual width.
+    const QString caption = Loc::t(QStringLiteral("So phones can back up overnight. The screen still turns off as usual."));
+    for (const QString& line : wrapped(caption, m_menu->font(), captionWidth))
+        m_menu->addAction(line)->setEnabled(false);
 
     m_menu->addSeparator();
     // Enabled once the Hub can look for updates.

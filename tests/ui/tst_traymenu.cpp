@@ -44,11 +44,21 @@ quint16 freePort()
 }
 
 // "---" for a separator, "~" before a disabled row, "[x] "/"[ ] " before a
-// check item, " >" after a submenu, whose entries follow as "  · name".
+// check item, " >" after a submenu, whose entries follow as "  · name". A
+// caption broken over several disabled lines reads as one row.
 QStringList describe(const QMenu& menu)
 {
     QStringList rows;
+    const QAction* previous = nullptr;
     for (const QAction* action : menu.actions()) {
+        const bool captionLine = !action->isEnabled() && !action->isSeparator() && action->icon().isNull();
+        const bool continues = captionLine && previous && !previous->isEnabled() && !previous->isSeparator()
+            && previous->icon().isNull();
+        previous = action;
+        if (continues) {
+            rows.last() += QLatin1Char(' ') + action->text();
+            continue;
+        }
         if (action->isSeparator()) {
             rows << QStringLiteral("---");
             continue;
