@@ -31,6 +31,16 @@ WindowManager::WindowManager(ConfigStore& config, ServerController& server, std:
         if (m_server.state().isStartingOrRunning())
             m_server.restart();
     });
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool WindowManager::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt closes every window before it quits, and a window that refuses
+    // stops the quit: the setup guard must not hold the Hub open.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+        m_quitting = true;
+    return QObject::eventFilter(watched, event);
 }
 
 WindowManager::~WindowManager()
@@ -96,7 +106,8 @@ void WindowManager::showSetupWizard()
     const QScreen* screen = QGuiApplication::primaryScreen();
     window->placeCentred(
         WindowSizes::wizard(screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt));
-    window->setCloseGuard([this](TopWindow* closing) { return m_setupCloseGuard.windowShouldClose(closing); });
+    window->setCloseGuard(
+        [this](TopWindow* closing) { return m_quitting || m_setupCloseGuard.windowShouldClose(closing); });
     m_wizardWindow = window;
     bringForward(window);
 }

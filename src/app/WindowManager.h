@@ -48,6 +48,10 @@ public:
     // Lets the next window raised take the focus on Wayland.
     void setActivationToken(const QString& token);
 
+protected:
+    // Notes the application's quit, which closes every window first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void bringForward(QWidget* window);
     void quit();
@@ -62,4 +66,6 @@ private:
     QPointer<TopWindow> m_mainWindow;
     QPointer<TopWindow> m_wizardWindow;
     bool m_noTrayNoticeDue = false;
+    // The application is quitting: an unfinished wizard closes without asking.
+    bool m_quitting = false;
 };

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -186,6 +187,19 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtInfoMsg, "[Hub] quitting: Setup closed before it was finished");
         click(box, QStringLiteral("Quit"));
         QCOMPARE(m_quits, 1);
+    }
+
+    void quittingClosesAnUnfinishedWizardWithoutAsking()
+    {
+        // The real quit, as SIGTERM and the guard's own Quit run it.
+        m_manager = std::make_unique<WindowManager>(*m_config, *m_server);
+        m_manager->showSetupWizard();
+        QPointer<QWidget> wizard = m_manager->wizardWindow();
+        QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QApplication::exec(), 0);
+        QTRY_VERIFY(wizard.isNull());
+        QVERIFY(!m_manager->hasWizardWindow());
     }
 
     void questionIsTranslated()
