@@ -16,6 +16,7 @@
 #include "ServerController.h"
 #include "ServiceLocation.h"
 #include "TestFiles.h"
+#include "HubTray.h"
 #include "TrayMenu.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QSaveFile>
+#include <QSystemTrayIcon>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -437,6 +439,30 @@ private Q_SLOTS:
         find(menu, QStringLiteral("Start automatically"))->trigger();
         QVERIFY(m_config->launchAtLogin());
         QVERIFY(find(menu, QStringLiteral("Start automatically"))->isChecked());
+    }
+
+    void trayIconFollowsTheService()
+    {
+        makeTray();
+        m_tray.reset(); // the icon's own menu is used here
+        HubTray tray(*m_config, *m_server, *m_hub,
+                     {.showMain = [this] { ++m_shown; }, .quit = [] {}, .openUrl = [](const QUrl&) {}});
+        QCOMPARE(tray.icon().toolTip(), QStringLiteral("Backups are paused"));
+        const auto image = [&tray] { return tray.icon().icon().pixmap(22, 22).toImage(); };
+        const QImage paused = image();
+
+        answerHealth(QStringLiteral(R"({"ok": true})"));
+        m_server->start();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->state(), ServerState::running(), 10000);
+        QTRY_COMPARE(tray.icon().toolTip(), QStringLiteral("Ready for backups"));
+        QVERIFY(image() != paused);
+        QCOMPARE(tray.icon().contextMenu(), tray.menu().menu());
+
+        // A left click opens the main window; the menu's own click does not.
+        Q_EMIT tray.icon().activated(QSystemTrayIcon::Context);
+        QCOMPARE(m_shown, 0);
+        Q_EMIT tray.icon().activated(QSystemTrayIcon::Trigger);
+        QCOMPARE(m_shown, 1);
     }
 
     // Last: it runs the application's event loop to its end.
