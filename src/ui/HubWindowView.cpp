@@ -42,6 +42,18 @@ HubWindowView::HubWindowView(HubModel& hub, QWidget* parent)
     refresh();
 }
 
+void HubWindowView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_hub.startFirewallWatch();
+}
+
+void HubWindowView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_hub.stopFirewallWatch();
+}
+
 void HubWindowView::refresh()
 {
     m_title->setText(Loc::t(QStringLiteral("Pelorin Hub")));

@@ -13,6 +13,11 @@ class HubWindowView : public QWidget {
 public:
     explicit HubWindowView(HubModel& hub, QWidget* parent = nullptr);
 
+protected:
+    // The firewall is watched while the window is on screen.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void refresh();
 
