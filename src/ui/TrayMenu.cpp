@@ -7,7 +7,6 @@
 #include "TrayIconArt.h"
 
 #include <QMenu>
-#include <QTextLayout>
 
 namespace {
 
@@ -27,22 +26,21 @@ StatusLook statusLook(ServerState::Kind state)
     return {QColor(0x8E, 0x8E, 0x93), "Backups are paused"};
 }
 
-constexpr int captionWidth = 260;
+// About a menu's usual width. Counted in characters, not measured: measuring
+// would load the fonts into an idle Hub whose menu a panel may draw itself.
+constexpr int captionLineLength = 38;
 
-// `text` broken at word boundaries into lines no wider than `width`.
-QStringList wrapped(const QString& text, const QFont& font, int width)
+// `text` broken between words into lines of at most `length` characters
+// (a longer word stands on a line of its own).
+QStringList wrapped(const QString& text, int length)
 {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
     QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!lines.isEmpty() && lines.last().size() + 1 + word.size() <= length)
+            lines.last() += QLatin1Char(' ') + word;
+        else
+            lines << word;
     }
-    layout.endLayout();
     return lines;
 }
 
@@ -164,7 +162,7 @@ void TrayMenu::build()
     connect(awake, &QAction::triggered, this, [this](bool checked) { m_commands.setKeepAwake(checked); });
     // The caption under the check item, on lines of a menu's usual width.
     const QString caption = Loc::t(QStringLiteral("So phones can back up overnight. The screen still turns off as usual."));
-    for (const QString& line : wrapped(caption, m_menu->font(), captionWidth))
+    for (const QString& line : wrapped(caption, captionLineLength))
         m_menu->addAction(line)->setEnabled(false);
 
     m_menu->addSeparator();
