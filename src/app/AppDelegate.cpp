@@ -57,6 +57,7 @@ bool AppDelegate::willFinishLaunching()
 
 LaunchWindow AppDelegate::didFinishLaunching()
 {
+    m_steps.showTrayIcon();
     const bool setupCompleted = m_steps.setupCompleted();
     if (const auto error = m_steps.writeLibraries())
         qCWarning(hubLog).noquote() << "[Hub] couldn't write libraries.json: " + *error;

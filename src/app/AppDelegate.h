@@ -35,8 +35,8 @@ public:
     // over with handOverToRunningCopy() and ends with exit status 0.
     bool willFinishLaunching();
 
-    // Writes the libraries file, starts the service and the refresh cycle when
-    // set up, and opens the first window. Returns the window it chose.
+    // Puts up the tray icon, writes the libraries file, starts the service
+    // and the refresh cycle when set up, and opens the first window. Returns the window it chose.
     LaunchWindow didFinishLaunching();
 
     // The user opened the Hub again while it runs.

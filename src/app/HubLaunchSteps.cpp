@@ -8,6 +8,11 @@
 // The update control plugs in here when it arrives; until then its step does
 // nothing.
 
+void HubLaunchSteps::showTrayIcon()
+{
+    WindowManager::shared().showTray();
+}
+
 bool HubLaunchSteps::setupCompleted()
 {
     return ConfigStore::shared().setupCompleted();

@@ -5,6 +5,7 @@
 // The launch steps of the running Hub, wired to the shared subsystems.
 class HubLaunchSteps final : public LaunchSteps {
 public:
+    void showTrayIcon() override;
     bool setupCompleted() override;
     std::optional<QString> writeLibraries() override;
     void startService() override;

@@ -10,6 +10,8 @@ class LaunchSteps {
 public:
     virtual ~LaunchSteps() = default;
 
+    // Puts the tray icon up for the rest of the run.
+    virtual void showTrayIcon() = 0;
     virtual bool setupCompleted() = 0;
     // Writes libraries.json from the profiles; an error text on failure.
     virtual std::optional<QString> writeLibraries() = 0;

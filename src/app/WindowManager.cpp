@@ -2,47 +2,147 @@
 
 #include "ConfigStore.h"
 #include "HubLog.h"
+#include "HubTray.h"
+#include "HubWindowView.h"
+#include "NoTrayNotice.h"
 #include "ServerController.h"
+#include "SetupWizardView.h"
+#include "TopWindow.h"
+#include "WindowSizes.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QScreen>
 
-WindowManager::WindowManager(QObject* parent)
+WindowManager::WindowManager(ConfigStore& config, ServerController& server, std::function<void()> quit,
+                             QObject* parent)
     : QObject(parent)
-    , m_profiles(ConfigStore::shared())
-    , m_hub(ConfigStore::shared(), m_profiles, ServerController::shared())
+    , m_config(config)
+    , m_server(server)
+    , m_quit(quit ? std::move(quit) : std::function<void()>([] { QCoreApplication::quit(); }))
+    , m_setupCloseGuard(config, [this] { this->quit(); })
+    , m_profiles(config)
+    , m_hub(config, m_profiles, server)
 {
     // The service reads the libraries file only when it starts: a running
     // service is restarted to serve an added or removed profile.
-    m_profiles.setRestartService([] {
-        ServerController& server = ServerController::shared();
-        if (server.state().isStartingOrRunning())
-            server.restart();
+    m_profiles.setRestartService([this] {
+        if (m_server.state().isStartingOrRunning())
+            m_server.restart();
     });
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool WindowManager::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt closes every window before it quits, and a window that refuses
+    // stops the quit: the setup guard must not hold the Hub open.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+        m_quitting = true;
+    return QObject::eventFilter(watched, event);
+}
+
+WindowManager::~WindowManager()
+{
+    // Before the model they read goes.
+    delete m_tray;
+    delete m_mainWindow;
+    delete m_wizardWindow;
 }
 
 WindowManager& WindowManager::shared()
 {
     // A child of the application created before the supervisor, so it goes
     // first when the application ends.
-    static WindowManager* manager = new WindowManager(QCoreApplication::instance());
+    static WindowManager* manager
+        = new WindowManager(ConfigStore::shared(), ServerController::shared(), {}, QCoreApplication::instance());
     return *manager;
+}
+
+QWidget* WindowManager::mainWindow() const
+{
+    return m_mainWindow;
+}
+
+QWidget* WindowManager::wizardWindow() const
+{
+    return m_wizardWindow;
+}
+
+void WindowManager::quit()
+{
+    m_quit();
 }
 
 void WindowManager::showMain()
 {
-    qCInfo(hubLog).noquote() << "[Hub] would show the main window";
+    if (m_mainWindow) {
+        bringForward(m_mainWindow);
+        return;
+    }
+    auto* window = new TopWindow(QStringLiteral("Pelorin Hub"), new HubWindowView(m_hub));
+    if (m_noTrayNoticeDue) {
+        m_noTrayNoticeDue = false;
+        window->addBanner(new NoTrayNotice([this] { quit(); }));
+    }
+    window->setMinimumSize(WindowSizes::mainMinimum);
+    window->placeCentred(WindowSizes::main);
+    m_mainWindow = window;
     // The main window opens with fresh rows.
     m_hub.startTicking();
     m_hub.forceRefresh();
+    bringForward(window);
 }
 
 void WindowManager::showSetupWizard()
 {
-    qCInfo(hubLog).noquote() << "[Hub] would show the setup wizard";
+    if (m_wizardWindow) {
+        bringForward(m_wizardWindow);
+        return;
+    }
+    auto* window = new TopWindow(QStringLiteral("Pelorin Hub Setup"), new SetupWizardView);
+    window->setMinimumSize(WindowSizes::wizardMinimum);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    window->placeCentred(
+        WindowSizes::wizard(screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt));
+    window->setCloseGuard(
+        [this](TopWindow* closing) { return m_quitting || m_setupCloseGuard.windowShouldClose(closing); });
+    m_wizardWindow = window;
+    bringForward(window);
+}
+
+bool WindowManager::showTray()
+{
+    if (!m_tray) {
+        m_tray = new HubTray(m_config, m_server, m_hub,
+                             {.showMain = [this] { showMain(); },
+                              .quit = [this] { quit(); },
+                              .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); }},
+                             this);
+        // Shown also without a tray host: one that appears later takes it.
+        m_tray->show();
+    }
+    const bool host = HubTray::hostAvailable();
+    if (!host) {
+        qCInfo(hubLog).noquote() << "[Hub] this desktop shows no tray icon: the main window tells how to quit";
+        m_noTrayNoticeDue = true;
+    }
+    return host;
+}
+
+void WindowManager::bringForward(QWidget* window)
+{
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void WindowManager::setActivationToken(const QString& token)
 {
+    // Qt's Wayland client hands this token to the compositor with the next
+    // activation request.
     if (!token.isEmpty())
         qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
 }

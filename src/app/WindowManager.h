@@ -2,13 +2,22 @@
 
 #include "HubModel.h"
 #include "ProfilesStore.h"
+#include "SetupCloseGuard.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
-// Owns the profiles store and the hub model, and creates the Hub's windows on
-// demand, keeping at most one of each. The windows themselves are not built yet: the show calls
-// log what they would open.
+#include <functional>
+
+class ConfigStore;
+class HubTray;
+class ServerController;
+class TopWindow;
+
+// Owns the profiles store, the hub model and the tray icon, and creates the
+// Hub's two windows on demand, keeping at most one of each. A closed window
+// is deleted; the next show creates it again.
 class WindowManager : public QObject {
     Q_OBJECT
 public:
@@ -16,19 +25,47 @@ public:
     // configuration and service supervisor; deleted with the application.
     static WindowManager& shared();
 
+    // `quit` runs the Hub's normal quit; empty means QCoreApplication::quit.
+    WindowManager(ConfigStore& config, ServerController& server, std::function<void()> quit = {},
+                  QObject* parent = nullptr);
+    ~WindowManager() override;
+
     ProfilesStore& profiles() { return m_profiles; }
     HubModel& hub() { return m_hub; }
 
+    // Brings the window forward, creating it when needed.
     void showMain();
     void showSetupWizard();
-    bool hasWizardWindow() const { return false; }
+    bool hasWizardWindow() const { return !m_wizardWindow.isNull(); }
+    QWidget* mainWindow() const;
+    QWidget* wizardWindow() const;
+
+    // Shows the tray icon, once. False when the desktop has no tray host:
+    // the next main window then tells the user how to reach and quit the Hub.
+    bool showTray();
+    HubTray* tray() const { return m_tray; }
 
     // Lets the next window raised take the focus on Wayland.
     void setActivationToken(const QString& token);
 
-private:
-    explicit WindowManager(QObject* parent);
+protected:
+    // Notes the application's quit, which closes every window first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
+private:
+    void bringForward(QWidget* window);
+    void quit();
+
+    ConfigStore& m_config;
+    ServerController& m_server;
+    std::function<void()> m_quit;
+    SetupCloseGuard m_setupCloseGuard;
     ProfilesStore m_profiles;
     HubModel m_hub;
+    HubTray* m_tray = nullptr;
+    QPointer<TopWindow> m_mainWindow;
+    QPointer<TopWindow> m_wizardWindow;
+    bool m_noTrayNoticeDue = false;
+    // The application is quitting: an unfinished wizard closes without asking.
+    bool m_quitting = false;
 };

@@ -85,9 +85,23 @@ const LocLinuxRow kLinuxRows[] = {
      "El firewall está activado y Pelorin Hub no puede ver si deja entrar a los teléfonos. Si tu teléfono no puede conectarse, permite las conexiones TCP entrantes en el puerto {0}."},
 };
 
+// Texts that only the Linux program shows, with their Spanish.
+const LocRow kLinuxOnlyRows[] = {
+    // The main window's notice on a desktop without a tray host.
+    {"This desktop shows no tray icon. Pelorin Hub keeps running after you close this window: open it again from "
+     "your applications menu. To quit, click Quit Pelorin Hub.",
+     "Este escritorio no muestra el ícono de la bandeja. Pelorin Hub sigue funcionando después de que cierres esta "
+     "ventana: vuelve a abrirlo desde tu menú de aplicaciones. Para salir, haz clic en Salir de Pelorin Hub."},
+};
+
 } // namespace
 
 std::span<const LocLinuxRow> LocTable::linuxRows()
 {
     return kLinuxRows;
+}
+
+std::span<const LocRow> LocTable::linuxOnlyRows()
+{
+    return kLinuxOnlyRows;
 }

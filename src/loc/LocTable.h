@@ -28,7 +28,7 @@ public:
     LocTable() = delete;
 
     // English text -> Spanish text: the shared rows, then the Linux rows that
-    // are not shared rows. Built once, on first use, from any thread.
+    // are not shared rows, then the Linux-only rows. Built once, on first use, from any thread.
     static const QHash<QString, QString>& es();
 
     // The shared rows, in their fixed order (LocTableRows.cpp).
@@ -37,4 +37,8 @@ public:
     // Every shared text that names the Mac, with its Linux wording
     // (LocLinuxRows.cpp). Code that shows one of these texts uses `text`.
     static std::span<const LocLinuxRow> linuxRows();
+
+    // Texts only this program shows, with no text of the shared table
+    // behind them (LocLinuxRows.cpp).
+    static std::span<const LocRow> linuxOnlyRows();
 };

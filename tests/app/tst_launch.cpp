@@ -15,6 +15,7 @@ public:
     std::optional<QString> librariesError;
     QStringList calls;
 
+    void showTrayIcon() override { calls << "showTrayIcon"; }
     bool setupCompleted() override { return setup; }
     std::optional<QString> writeLibraries() override { calls << "writeLibraries"; return librariesError; }
     void startService() override { calls << "startService"; }
@@ -85,15 +86,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<QString>("logLine");
         QTest::newRow("first run") << false << true << true
-                                   << QStringList{"writeLibraries", "showSetupWizard", "startUpdates"}
+                                   << QStringList{"showTrayIcon", "writeLibraries", "showSetupWizard", "startUpdates"}
                                    << "[Hub] launch shows: setup";
         QTest::newRow("login with profiles")
             << true << false << true
-            << QStringList{"writeLibraries", "startService", "startTicking", "startUpdates"}
+            << QStringList{"showTrayIcon", "writeLibraries", "startService", "startTicking", "startUpdates"}
             << "[Hub] launch shows: none";
         QTest::newRow("login without profiles")
             << true << true << true
-            << QStringList{"writeLibraries", "startService", "startTicking", "firstProfileShown", "showMain", "startUpdates"}
+            << QStringList{"showTrayIcon", "writeLibraries", "startService", "startTicking", "firstProfileShown", "showMain", "startUpdates"}
             << "[Hub] launch shows: main";
     }
 

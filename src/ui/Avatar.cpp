@@ -1,0 +1,33 @@
+#include "Avatar.h"
+
+#include "Aurora.h"
+
+#include <QPainter>
+
+Avatar::Avatar(const QString& id, const QString& name, int size, QWidget* parent)
+    : QWidget(parent)
+    , m_id(id)
+    , m_name(name)
+    , m_size(size)
+{
+    setFixedSize(size, size);
+    setFont(Aurora::font(0.46 * size, QFont::Bold));
+}
+
+void Avatar::setProfile(const QString& id, const QString& name)
+{
+    m_id = id;
+    m_name = name;
+    update();
+}
+
+void Avatar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Aurora::avatarColor(m_id));
+    painter.drawEllipse(QRectF(0, 0, m_size, m_size));
+    painter.setPen(QColor(0x05, 0x10, 0x22));
+    painter.drawText(rect(), Qt::AlignCenter, Aurora::initial(m_name));
+}

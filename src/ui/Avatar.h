@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QWidget>
+
+// A profile's initial on a circle in the profile's own colour.
+class Avatar : public QWidget {
+    Q_OBJECT
+public:
+    Avatar(const QString& id, const QString& name, int size, QWidget* parent = nullptr);
+
+    void setProfile(const QString& id, const QString& name);
+    QSize sizeHint() const override { return {m_size, m_size}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_id;
+    QString m_name;
+    int m_size;
+};

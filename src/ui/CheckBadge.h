@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QWidget>
+
+// A large check mark on a mint circle, for a step that went well.
+class CheckBadge : public QWidget {
+    Q_OBJECT
+public:
+    explicit CheckBadge(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override { return {58, 58}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};

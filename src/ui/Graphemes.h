@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// User-perceived characters (grapheme clusters) of a text.
+namespace Graphemes {
+
+// The first `count` user-perceived characters of `text`, never splitting one.
+QString first(const QString& text, int count);
+
+} // namespace Graphemes

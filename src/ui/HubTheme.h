@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPalette>
+
+class QStyle;
+class QWidget;
+
+// The dark look of the Hub's windows, whatever the desktop theme: Qt's
+// Fusion style with the Aurora palette, set on each Hub window and taken
+// over by everything inside it. Standard dialogs keep the desktop's look.
+namespace HubTheme {
+
+QPalette palette();
+
+// The one Fusion style the Hub's windows share.
+QStyle* style();
+
+// Gives a top-level window the theme; its children inherit it.
+void applyTo(QWidget* window);
+
+// Gives a dialog opened over a Hub window back the desktop's look.
+void useDesktopLook(QWidget* dialog);
+
+} // namespace HubTheme

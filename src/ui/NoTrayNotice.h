@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class LinkButton;
+class QLabel;
+
+// Tells the user, at the top of the main window, that this desktop shows no
+// tray icon, how to come back and how to quit.
+class NoTrayNotice : public QWidget {
+    Q_OBJECT
+public:
+    // `quit` runs the Hub's normal quit.
+    explicit NoTrayNotice(std::function<void()> quit, QWidget* parent = nullptr);
+
+private:
+    void retranslate();
+
+    QLabel* m_text;
+    LinkButton* m_quit;
+};

@@ -1,0 +1,98 @@
+#include "TrayCommands.h"
+
+#include "ConfigStore.h"
+#include "HubModel.h"
+#include "LaunchAtLogin.h"
+#include "Loc.h"
+#include "PercentEncoding.h"
+#include "ServerController.h"
+
+#include <QDir>
+
+TrayCommands::TrayCommands(ConfigStore& config, ServerController& server, HubModel& hub, Hooks hooks)
+    : m_config(config)
+    , m_server(server)
+    , m_hub(hub)
+    , m_hooks(std::move(hooks))
+{
+}
+
+std::optional<QString> TrayCommands::defaultProfile() const
+{
+    if (const std::optional<Profile> selected = m_hub.selected())
+        return selected->id;
+    const QList<Profile> people = m_config.people();
+    if (people.isEmpty())
+        return std::nullopt;
+    return people.first().id;
+}
+
+void TrayCommands::showMain()
+{
+    m_hooks.showMain();
+}
+
+void TrayCommands::showPairingCode(const std::optional<QString>& id)
+{
+    m_hooks.showMain();
+    if (id)
+        m_hub.showPairingCodeFor(*id);
+    else
+        m_hub.showPairingCode();
+}
+
+void TrayCommands::openLibrary(const std::optional<QString>& id)
+{
+    if (const std::optional<QString> profile = id ? id : defaultProfile()) {
+        m_hub.openPhotos(*profile);
+        return;
+    }
+    m_hooks.openUrl(mainGallery(m_config.port(), Loc::current(), m_config.apiToken()));
+}
+
+void TrayCommands::openFolder(const std::optional<QString>& id)
+{
+    if (const std::optional<QString> profile = id ? id : defaultProfile()) {
+        for (const Profile& person : m_config.people()) {
+            if (person.id == *profile)
+                m_hub.openFolder(person.folder);
+        }
+        return;
+    }
+    // A failure shows as the model's warning about a missing folder.
+    QDir().mkpath(m_config.storagePath());
+    m_hub.openFolder(m_config.storagePath());
+}
+
+void TrayCommands::startOrStop()
+{
+    if (m_server.state().isStartingOrRunning())
+        m_server.stop();
+    else
+        m_server.start();
+}
+
+bool TrayCommands::setLaunchAtLogin(bool enabled)
+{
+    return LaunchAtLogin::apply(m_config, enabled);
+}
+
+void TrayCommands::setKeepAwake(bool enabled)
+{
+    m_config.setKeepAwakeWhenPluggedIn(enabled);
+    m_config.save();
+}
+
+void TrayCommands::quit()
+{
+    m_hooks.quit();
+}
+
+QUrl TrayCommands::mainGallery(int port, const QString& language, const QString& token)
+{
+    const QString key = percentEncode(token, [](char32_t c) {
+        return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+    });
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/gallery?lang=%2&token=%3").arg(port).arg(language, key),
+                QUrl::StrictMode);
+}

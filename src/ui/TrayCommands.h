@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class ConfigStore;
+class HubModel;
+class ServerController;
+
+// What the tray menu's items do. A command for "no profile given" works on
+// the selected profile, else the first, else on the main library.
+class TrayCommands {
+public:
+    // What the menu asks of the rest of the Hub and of the desktop.
+    struct Hooks {
+        std::function<void()> showMain;
+        // The Hub's normal quit, which also shuts the service down.
+        std::function<void()> quit;
+        // Opens an address in the default browser.
+        std::function<void(const QUrl&)> openUrl;
+    };
+
+    TrayCommands(ConfigStore& config, ServerController& server, HubModel& hub, Hooks hooks);
+
+    void showMain();
+    void showPairingCode(const std::optional<QString>& id);
+    void openLibrary(const std::optional<QString>& id);
+    void openFolder(const std::optional<QString>& id);
+    // Starts the service unless it is starting or running; else stops it.
+    void startOrStop();
+    // Stored only when the desktop took the autostart entry; returns whether
+    // it did.
+    bool setLaunchAtLogin(bool enabled);
+    void setKeepAwake(bool enabled);
+    void quit();
+
+    // http://127.0.0.1:<port>/gallery?lang=<language>&token=<key>: the main
+    // library's gallery, the key encoded so that only letters and digits stay.
+    static QUrl mainGallery(int port, const QString& language, const QString& token);
+
+private:
+    // The selected profile, else the first one.
+    std::optional<QString> defaultProfile() const;
+
+    ConfigStore& m_config;
+    ServerController& m_server;
+    HubModel& m_hub;
+    Hooks m_hooks;
+};

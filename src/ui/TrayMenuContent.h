@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ServerState.h"
+
+#include <QList>
+#include <QString>
+
+class ConfigStore;
+class ServerController;
+
+// Everything the tray menu shows, read at one moment: the menu is rebuilt
+// only when this changes.
+struct TrayMenuContent {
+    struct Entry {
+        QString id;
+        QString name;
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+
+    ServerState::Kind state = ServerState::Kind::stopped;
+    bool storageFull = false;
+    bool storageLow = false;
+    QList<Entry> profiles;
+    bool launchAtLogin = false;
+    bool keepAwake = false;
+    QString language;
+
+    static TrayMenuContent read(const ConfigStore& config, const ServerController& server);
+
+    friend bool operator==(const TrayMenuContent&, const TrayMenuContent&) = default;
+};

@@ -1,0 +1,12 @@
+#include "WindowSizes.h"
+
+namespace WindowSizes {
+
+QSize wizard(const std::optional<QRect>& available)
+{
+    if (!available)
+        return {960, 680};
+    return {qMin(available->width() - 40, 1000), qMin(available->height() - 60, 680)};
+}
+
+} // namespace WindowSizes
