@@ -117,6 +117,7 @@ class Library {
     this.state = 'ready';
     this.reason = '';
     this.log.info(`opened ${this.folder}`);
+    if (store.readOnlyReason) this.log.warn(`read-only, shown as it is and taking no backups: ${store.readOnlyReason}`);
     this.hooks.onOpen(this, store.openRuns());
   }
 
@@ -158,6 +159,7 @@ class Library {
   /** A database call failed: a vanished drive shows as an I/O error; close so the watch can reopen. */
   storeFailed(e) {
     const code = String(e && e.code || '');
+    if (this.store && this.store.readOnlyReason && code.startsWith('SQLITE_READONLY')) return; // known and logged at open
     if (/SQLITE_(IOERR|CANTOPEN|NOTADB|CORRUPT|READONLY)/.test(code) || ['ENOENT', 'EIO', 'ENODEV'].includes(code)) {
       this.close(`database error ${code}`);
     }
@@ -200,7 +202,7 @@ class Library {
   /** Hashes the file checked longest ago; marks it verified, damaged or missing. Skipped while a phone backs up. */
   async verifyOne() {
     this.nextVerifyDelay = this.timing.verifyIntervalMs;
-    if (!this.ready || this.busy() || this.verifying) return;
+    if (!this.ready || this.busy() || this.verifying || this.store.readOnlyReason) return;
     const store = this.store;
     const f = store.nextToVerify(this.timing.verifyAgeMs);
     if (!f) {
