@@ -13,6 +13,7 @@ const fsp = require('node:fs/promises');
 const path = require('node:path');
 const crypto = require('node:crypto');
 const { Store } = require('./store');
+const { verifyDelay } = require('./verify-pace');
 const keys = require('./keys');
 const { logger } = require('./log');
 
@@ -233,9 +234,7 @@ class Library {
     } finally {
       this.verifying = false;
     }
-    // Keep to a low rate: wait at least as long as reading at verifyBytesPerSec would take.
-    const budget = (f.size / this.timing.verifyBytesPerSec) * 1000 - (Date.now() - started);
-    this.nextVerifyDelay = Math.max(this.timing.verifyIntervalMs, budget);
+    this.nextVerifyDelay = verifyDelay({ fileCount: store.mediaCount(), size: f.size, spentMs: Date.now() - started }, this.timing);
   }
 
   /** Set by the service: whether a phone has a run open on this library. */
