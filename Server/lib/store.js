@@ -161,6 +161,7 @@ class Store {
       addedSince: p('SELECT COUNT(*) AS n FROM files WHERE device_id = ? AND added_at >= ?'),
       fileBySha: p('SELECT * FROM files WHERE sha256 = ?'),
       fileById: p('SELECT * FROM files WHERE id = ?'),
+      offeredState: p('SELECT id, offered_at, damaged_at, missing_at FROM files WHERE sha256 = ?'),
       pathTaken: p('SELECT 1 FROM files WHERE rel_path = ?'),
       insertFile: p(`INSERT INTO files (sha256, rel_path, size, media, device_id, run_id, original_name, taken_at, day, added_at,
                         verified_at, offered_at)
@@ -342,7 +343,7 @@ class Store {
     const need = [];
     this.db.transaction(() => {
       for (const sha of hashes) {
-        const f = this.q.fileBySha.get(sha);
+        const f = this.q.offeredState.get(sha);
         if (!f) { need.push(sha); continue; }
         if (f.offered_at == null || f.offered_at < stale || f.damaged_at) this.q.offered.run(iso(now), f.id);
         if (f.damaged_at && !f.missing_at) need.push(sha);

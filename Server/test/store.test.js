@@ -86,7 +86,7 @@ test('the pace of the damaged-copy check follows the library size up to the byte
 test('the requests of a Hub pass, the check, a run\'s end and the gallery seek instead of scanning files', (t) => {
   const store = storeWithFiles(t, 1);
   const params = { day: 'x', taken_at: 'x', id: 1, limit: 1, since: 'x' };
-  for (const name of ['listDevices', 'stats', 'damagedCounts', 'mediaCount', 'fileBySha', 'addedSince', 'nextToVerify',
+  for (const name of ['listDevices', 'stats', 'damagedCounts', 'mediaCount', 'fileBySha', 'offeredState', 'addedSince', 'nextToVerify',
     'shownFirst', 'shownAfter', 'shownOnDay']) {
     const stmt = store.q[name];
     const named = stmt.source.includes('@');
