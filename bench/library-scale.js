@@ -177,8 +177,10 @@ async function measure(ctx, size) {
     out[`cpu_ms ${p}`] = await cpuOf(pid, () => get(p));
   }
 
-  // The check of 10,000 hashes, half known: marks fresh (a second check the same day), then a day old.
-  const known = phone.hashes.slice(-5000);
+  // The check of 10,000 hashes, half known (spread over the whole library, as a phone's camera roll
+  // is): marks fresh (a second check the same day), then a day old.
+  const step = Math.max(1, Math.floor(phone.hashes.length / 5000));
+  const known = phone.hashes.filter((_, i) => i % step === 0).slice(0, 5000);
   const list = [...known, ...Array.from({ length: 5000 }, (_, i) => sha256(`unknown ${size} ${i}`))];
   const check = async () => {
     const io0 = io(pid);
