@@ -198,8 +198,13 @@ async function measure(ctx, size) {
   const fresh = await check();
   const db = new Database(ctx.dbFile);
   db.pragma('busy_timeout = 5000');
-  const age = db.prepare('UPDATE files SET offered_at = ? WHERE sha256 = ?');
-  db.transaction(() => { for (const h of known) age.run(new Date(Date.now() - 2 * DAY).toISOString(), h); })();
+  // Every file's mark two days old, as after weeks of daily checks (in offers too, where the service keeps them).
+  const old = Date.now() - 2 * DAY;
+  db.prepare('UPDATE files SET offered_at = ?').run(new Date(old).toISOString());
+  if (db.prepare("SELECT 1 FROM sqlite_master WHERE name = 'offers'").get()) {
+    db.prepare('INSERT OR REPLACE INTO offers (file_id, at) SELECT id, ? FROM files').run(Math.floor(old / 1000));
+  }
+  db.pragma('wal_checkpoint(TRUNCATE)');
   db.close();
   const stale = await check();
   Object.assign(out, {

@@ -7,12 +7,14 @@
 const counters = require('./counters');
 
 // Version 1: the tables of store.js. Version 2: per-phone totals kept by
-// triggers, and indexes that keep every request's cost independent of the
-// library's size.
+// triggers; the check's offered marks in a narrow table of their own (so that
+// marking thousands of files rewrites few pages); indexes that keep every
+// request's cost independent of the library's size.
 const STEPS = {
   2(db) {
     counters.install(db);
     db.exec(`
+      CREATE TABLE IF NOT EXISTS offers (file_id INTEGER PRIMARY KEY, at INTEGER NOT NULL);
       DROP INDEX IF EXISTS files_device;
       CREATE INDEX IF NOT EXISTS files_device_added ON files(device_id, added_at);
       DROP INDEX IF EXISTS files_verified;
@@ -30,6 +32,15 @@ function version(db) {
   return row ? Number(row.value) || 1 : 1;
 }
 
+/**
+ * For a version-1 database that cannot be written: what version 2 adds, as
+ * temporary tables (counted once, or empty), so that the same queries read it.
+ */
+function standIns(db) {
+  counters.installTemporary(db);
+  db.exec('CREATE TEMP TABLE offers (file_id INTEGER PRIMARY KEY, at INTEGER NOT NULL);');
+}
+
 /** Brings the database (with the version-1 tables) to LATEST. Throws, changing nothing, when it cannot. */
 function upgrade(db) {
   const from = version(db);
@@ -42,4 +53,4 @@ function upgrade(db) {
   return from;
 }
 
-module.exports = { upgrade, version, LATEST };
+module.exports = { upgrade, version, standIns, LATEST };

@@ -6,7 +6,6 @@
 
 const Database = require('better-sqlite3');
 const migrate = require('./migrate');
-const counters = require('./counters');
 
 const OVERDUE_MS = 7 * 24 * 3600 * 1000; // backup_overdue: no backup for 7 days
 const OFFERED_WINDOW_MS = 30 * 24 * 3600 * 1000; // a phone "still has" a file it offered in 30 days
@@ -110,7 +109,7 @@ class Store {
       this.closeQuietly();
       this.db = openDatabase(file, { readonly: true });
       this.readOnlyReason = `cannot write the database (${e.code})`;
-      if (migrate.version(this.db) < migrate.LATEST) counters.installTemporary(this.db);
+      if (migrate.version(this.db) < migrate.LATEST) migrate.standIns(this.db);
     }
     this.q = this.prepare();
   }
@@ -161,13 +160,15 @@ class Store {
       addedSince: p('SELECT COUNT(*) AS n FROM files WHERE device_id = ? AND added_at >= ?'),
       fileBySha: p('SELECT * FROM files WHERE sha256 = ?'),
       fileById: p('SELECT * FROM files WHERE id = ?'),
-      offeredState: p('SELECT id, offered_at, damaged_at, missing_at FROM files WHERE sha256 = ?'),
+      // A file's offered mark: offered_at (set when it arrived or was repaired), or a later mark in offers.
+      offeredState: p(`SELECT f.id, f.offered_at, f.damaged_at, f.missing_at, o.at AS offered_sec
+                       FROM files f LEFT JOIN offers o ON o.file_id = f.id WHERE f.sha256 = ?`),
       pathTaken: p('SELECT 1 FROM files WHERE rel_path = ?'),
       insertFile: p(`INSERT INTO files (sha256, rel_path, size, media, device_id, run_id, original_name, taken_at, day, added_at,
                         verified_at, offered_at)
                      VALUES (@sha256, @rel_path, @size, @media, @device_id, @run_id, @original_name, @taken_at, @day, @now, @now, @now)`),
       repaired: p('UPDATE files SET damaged_at = NULL, verified_at = ?, offered_at = ? WHERE id = ?'),
-      offered: p('UPDATE files SET offered_at = ? WHERE id = ?'),
+      offered: p('INSERT INTO offers (file_id, at) VALUES (?, ?) ON CONFLICT (file_id) DO UPDATE SET at = excluded.at'),
       // Every file is verified when it arrives, so verified_at is always set: a seek in the queue of present files.
       nextToVerify: p(`SELECT id, sha256, rel_path, size FROM files WHERE verified_at < ? AND missing_at IS NULL
                        ORDER BY verified_at LIMIT 1`),
@@ -175,9 +176,9 @@ class Store {
       damaged: p('UPDATE files SET verified_at = ?, damaged_at = IFNULL(damaged_at, ?) WHERE id = ?'),
       missing: p('UPDATE files SET missing_at = ? WHERE id = ?'),
       damagedCounts: p(`SELECT
-            SUM(CASE WHEN d.id IS NOT NULL AND d.removed_at IS NULL AND d.moved_at IS NULL AND f.offered_at >= @since THEN 1 ELSE 0 END) AS waiting,
-            SUM(CASE WHEN d.id IS NOT NULL AND d.removed_at IS NULL AND d.moved_at IS NULL AND f.offered_at >= @since THEN 0 ELSE 1 END) AS gone
-          FROM files f LEFT JOIN devices d ON d.id = f.device_id
+            SUM(CASE WHEN d.id IS NOT NULL AND d.removed_at IS NULL AND d.moved_at IS NULL AND (f.offered_at >= @since OR o.at >= @sinceSec) THEN 1 ELSE 0 END) AS waiting,
+            SUM(CASE WHEN d.id IS NOT NULL AND d.removed_at IS NULL AND d.moved_at IS NULL AND (f.offered_at >= @since OR o.at >= @sinceSec) THEN 0 ELSE 1 END) AS gone
+          FROM files f LEFT JOIN devices d ON d.id = f.device_id LEFT JOIN offers o ON o.file_id = f.id
           WHERE f.damaged_at IS NOT NULL AND f.missing_at IS NULL`),
       // The gallery, newest first: a page starts at the top or right after a position (day, taken_at, id).
       shownFirst: p(`SELECT id, rel_path, media, original_name, taken_at, day FROM files WHERE missing_at IS NULL
@@ -333,19 +334,22 @@ class Store {
 
   /**
    * The phone offers these hashes: returns the ones the library needs (unknown
-   * or damaged). Known files are marked as offered; a mark younger than a day
-   * is left as it is, so a phone's daily check writes almost nothing. The marks
-   * of damaged files are always renewed: they decide between "waiting" and "gone".
+   * or damaged). Known files are marked as offered (in offers, seconds since
+   * 1970); a mark younger than a day is left as it is, so a phone's repeated
+   * checks write nothing. The marks of damaged files are always renewed: they
+   * decide between "waiting" and "gone".
    */
   check(hashes) {
     const now = Date.now();
-    const stale = iso(now - OFFERED_FRESH_MS);
+    const stale = now - OFFERED_FRESH_MS;
+    const nowSec = Math.floor(now / 1000);
     const need = [];
     this.db.transaction(() => {
       for (const sha of hashes) {
         const f = this.q.offeredState.get(sha);
         if (!f) { need.push(sha); continue; }
-        if (f.offered_at == null || f.offered_at < stale || f.damaged_at) this.q.offered.run(iso(now), f.id);
+        const marked = Math.max(f.offered_at ? Date.parse(f.offered_at) : 0, (f.offered_sec || 0) * 1000);
+        if (marked < stale || f.damaged_at) this.q.offered.run(f.id, nowSec);
         if (f.damaged_at && !f.missing_at) need.push(sha);
       }
     })();
@@ -358,7 +362,8 @@ class Store {
   markMissing(id) { this.q.missing.run(iso(), id); }
 
   damagedCounts(now = Date.now()) {
-    const r = this.q.damagedCounts.get({ since: iso(now - OFFERED_WINDOW_MS) });
+    const since = now - OFFERED_WINDOW_MS;
+    const r = this.q.damagedCounts.get({ since: iso(since), sinceSec: Math.floor(since / 1000) });
     return { waiting: r.waiting || 0, gone: r.gone || 0 };
   }
 

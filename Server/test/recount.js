@@ -23,11 +23,15 @@ function stats(db) {
 }
 
 function damaged(db, now) {
+  // A file's offered mark is offered_at, or a later mark in offers (from version 2 on).
+  const hasOffers = !!db.prepare("SELECT 1 FROM sqlite_master WHERE name = 'offers'").get();
+  const offered = hasOffers ? '(f.offered_at >= @since OR (SELECT at FROM offers WHERE file_id = f.id) >= @sinceSec)' : 'f.offered_at >= @since';
   const r = db.prepare(`SELECT
-      SUM(CASE WHEN d.id IS NOT NULL AND d.removed_at IS NULL AND d.moved_at IS NULL AND f.offered_at >= @since THEN 1 ELSE 0 END) AS waiting,
-      SUM(CASE WHEN d.id IS NOT NULL AND d.removed_at IS NULL AND d.moved_at IS NULL AND f.offered_at >= @since THEN 0 ELSE 1 END) AS gone
+      SUM(CASE WHEN d.id IS NOT NULL AND d.removed_at IS NULL AND d.moved_at IS NULL AND ${offered} THEN 1 ELSE 0 END) AS waiting,
+      SUM(CASE WHEN d.id IS NOT NULL AND d.removed_at IS NULL AND d.moved_at IS NULL AND ${offered} THEN 0 ELSE 1 END) AS gone
     FROM files f LEFT JOIN devices d ON d.id = f.device_id
-    WHERE f.damaged_at IS NOT NULL AND f.missing_at IS NULL`).get({ since: iso(now - OFFERED_WINDOW_MS) });
+    WHERE f.damaged_at IS NOT NULL AND f.missing_at IS NULL`)
+    .get({ since: iso(now - OFFERED_WINDOW_MS), ...(hasOffers ? { sinceSec: Math.floor((now - OFFERED_WINDOW_MS) / 1000) } : {}) });
   return { waiting: r.waiting || 0, gone: r.gone || 0 };
 }
 

@@ -28,14 +28,17 @@ function storeWithFiles(t, count) {
 }
 
 const changes = (store) => store.db.prepare('SELECT total_changes() AS n').get().n;
-const offeredAt = (store, i) => store.fileBySha(sha(`f${i}`)).offered_at;
+const offeredAt = (store, i) => {
+  const f = store.q.offeredState.get(sha(`f${i}`));
+  return Math.max(Date.parse(f.offered_at), (f.offered_sec || 0) * 1000);
+};
 
 test('the check answers what is needed and writes only stale offered marks', (t) => {
   const store = storeWithFiles(t, 4);
   const unknown = sha('new');
   store.markDamaged(store.fileBySha(sha('f3')).id);
-  const old = iso(Date.now() - OFFERED_FRESH_MS - 60_000);
-  store.db.prepare('UPDATE files SET offered_at = ? WHERE sha256 IN (?, ?)').run(old, sha('f1'), sha('f3'));
+  const old = Date.now() - OFFERED_FRESH_MS - 60_000;
+  store.db.prepare('UPDATE files SET offered_at = ? WHERE sha256 IN (?, ?)').run(iso(old), sha('f1'), sha('f3'));
   const fresh = offeredAt(store, 0);
 
   const before = changes(store);
@@ -85,7 +88,7 @@ test('the pace of the damaged-copy check follows the library size up to the byte
 
 test('the requests of a Hub pass, the check, a run\'s end and the gallery seek instead of scanning files', (t) => {
   const store = storeWithFiles(t, 1);
-  const params = { day: 'x', taken_at: 'x', id: 1, limit: 1, since: 'x' };
+  const params = { day: 'x', taken_at: 'x', id: 1, limit: 1, since: 'x', sinceSec: 1 };
   for (const name of ['listDevices', 'stats', 'damagedCounts', 'mediaCount', 'fileBySha', 'offeredState', 'addedSince', 'nextToVerify',
     'shownFirst', 'shownAfter', 'shownOnDay']) {
     const stmt = store.q[name];
