@@ -14,6 +14,7 @@ const path = require('node:path');
 const crypto = require('node:crypto');
 const { Store } = require('./store');
 const { LibraryLock } = require('./library-lock');
+const { verifyDelay } = require('./verify-pace');
 const keys = require('./keys');
 const { logger } = require('./log');
 
@@ -131,6 +132,7 @@ class Library {
     this.state = 'ready';
     this.reason = '';
     this.log.info(`opened ${this.folder}`);
+    if (store.readOnlyReason) this.log.warn(`read-only, shown as it is and taking no backups: ${store.readOnlyReason}`);
     this.hooks.onOpen(this, store.openRuns());
   }
 
@@ -176,6 +178,7 @@ class Library {
    */
   storeFailed(e) {
     const code = String(e && e.code || '');
+    if (this.store && this.store.readOnlyReason && code.startsWith('SQLITE_READONLY')) return; // known and logged at open
     if (/^SQLITE_(IOERR|CANTOPEN|NOTADB|CORRUPT|READONLY)/.test(code)) this.close(`database error ${code}`);
   }
 
@@ -216,7 +219,7 @@ class Library {
   /** Hashes the file checked longest ago; marks it verified, damaged or missing. Skipped while a phone backs up. */
   async verifyOne() {
     this.nextVerifyDelay = this.timing.verifyIntervalMs;
-    if (!this.ready || this.busy() || this.verifying) return;
+    if (!this.ready || this.busy() || this.verifying || this.store.readOnlyReason) return;
     const store = this.store;
     const f = store.nextToVerify(this.timing.verifyAgeMs);
     if (!f) {
@@ -247,9 +250,7 @@ class Library {
     } finally {
       this.verifying = false;
     }
-    // Keep to a low rate: wait at least as long as reading at verifyBytesPerSec would take.
-    const budget = (f.size / this.timing.verifyBytesPerSec) * 1000 - (Date.now() - started);
-    this.nextVerifyDelay = Math.max(this.timing.verifyIntervalMs, budget);
+    this.nextVerifyDelay = verifyDelay({ fileCount: store.mediaCount(), size: f.size, spentMs: Date.now() - started }, this.timing);
   }
 
   /** Set by the service: whether a phone has a run open on this library. */

@@ -101,8 +101,8 @@ function authenticateDevice(ctx, req) {
     const lib = b.library;
     if (!lib.deviceKeys.has(id)) continue;
     if (!keys.matchesHash(secret, lib.deviceKeys.get(id))) return null;
-    // A known phone whose library's drive is unplugged is not told that its key is wrong.
-    if (!lib.ready) return 'unavailable';
+    // A known phone whose library's drive is unplugged (or read-only) is not told that its key is wrong.
+    if (!lib.ready || lib.store.readOnlyReason) return 'unavailable';
     ctx.dbLibrary = lib;
     const device = lib.store.device(id);
     return device ? { library: lib, device } : null;

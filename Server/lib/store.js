@@ -5,10 +5,13 @@
 // date reader takes.
 
 const Database = require('better-sqlite3');
+const migrate = require('./migrate');
 
-const SCHEMA_VERSION = 1;
 const OVERDUE_MS = 7 * 24 * 3600 * 1000; // backup_overdue: no backup for 7 days
 const OFFERED_WINDOW_MS = 30 * 24 * 3600 * 1000; // a phone "still has" a file it offered in 30 days
+const OFFERED_FRESH_MS = 24 * 3600 * 1000; // an offered mark younger than this is not written again
+// Errors that say the database cannot be written: it is then opened read-only, as it is.
+const CANNOT_WRITE = /^SQLITE_(READONLY|FULL|IOERR|PERM|CANTOPEN)/;
 
 const SCHEMA = `
 CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT);
@@ -69,16 +72,16 @@ CREATE TABLE IF NOT EXISTS files (
   missing_at TEXT,
   offered_at TEXT
 );
-CREATE INDEX IF NOT EXISTS files_day ON files(day);
-CREATE INDEX IF NOT EXISTS files_device ON files(device_id);
-CREATE INDEX IF NOT EXISTS files_verified ON files(verified_at);
 `;
+// The files' indexes, and the per-phone totals, come from the steps in migrate.js.
 
 const iso = (ms = Date.now()) => new Date(ms).toISOString();
 
 function openDatabase(file, { readonly = false } = {}) {
   const db = new Database(file, readonly ? { readonly: true, fileMustExist: true } : {});
   db.pragma('busy_timeout = 5000');
+  // Statement journals (the counters' triggers need them) in memory, not in a temporary file per statement.
+  db.pragma('temp_store = MEMORY');
   if (!readonly) {
     db.pragma('journal_mode = WAL');
     db.pragma('synchronous = NORMAL');
@@ -87,13 +90,33 @@ function openDatabase(file, { readonly = false } = {}) {
 }
 
 class Store {
-  /** Opens (and creates or migrates) the database at `file`. Throws on failure. */
+  /**
+   * Opens (and creates or upgrades) the database at `file`. A database that
+   * cannot be written is opened read-only as it is, with `readOnlyReason` set;
+   * throws when it cannot be read either.
+   */
   constructor(file) {
     this.dbFile = file;
-    this.db = openDatabase(file);
-    this.db.exec(SCHEMA);
-    this.db.prepare("INSERT OR IGNORE INTO meta (key, value) VALUES ('schema', ?)").run(String(SCHEMA_VERSION));
+    this.readOnlyReason = null;
+    try {
+      this.db = openDatabase(file);
+      this.db.transaction(() => {
+        this.db.exec(SCHEMA);
+        migrate.upgrade(this.db);
+      })();
+    } catch (e) {
+      if (!CANNOT_WRITE.test(String(e.code))) { this.closeQuietly(); throw e; }
+      this.closeQuietly();
+      this.db = openDatabase(file, { readonly: true });
+      this.readOnlyReason = `cannot write the database (${e.code})`;
+      if (migrate.version(this.db) < migrate.LATEST) migrate.standIns(this.db);
+    }
     this.q = this.prepare();
+  }
+
+  closeQuietly() {
+    try { if (this.db) this.db.close(); } catch { /* not open */ }
+    this.db = null;
   }
 
   prepare() {
@@ -112,15 +135,13 @@ class Store {
       backedUp: p('UPDATE devices SET last_backup_at = ? WHERE id = ?'),
       deviceByTag: p(`SELECT * FROM devices WHERE phone_tag = ? ORDER BY created_at DESC LIMIT 1`),
       listDevices: p(`SELECT d.*, IFNULL(c.photos, 0) AS photos, IFNULL(c.videos, 0) AS videos, IFNULL(c.bytes, 0) AS bytes
-                      FROM devices d LEFT JOIN (
-                        SELECT device_id, SUM(media = 'photo') AS photos, SUM(media = 'video') AS videos, SUM(size) AS bytes
-                        FROM files WHERE missing_at IS NULL GROUP BY device_id) c ON c.device_id = d.id
+                      FROM devices d LEFT JOIN device_counts c ON c.device_key = d.id
                       WHERE d.removed_at IS NULL ORDER BY d.created_at, d.id`),
       pairingDevices: p('SELECT id, reported_name, custom_name, key_tag, created_at FROM devices ORDER BY created_at, id'),
-      stats: p(`SELECT f.device_id AS device_id, COALESCE(d.custom_name, d.reported_name, 'Phone') AS name,
-                       SUM(f.media = 'photo') AS photos, SUM(f.media = 'video') AS videos, SUM(f.size) AS bytes
-                FROM files f LEFT JOIN devices d ON d.id = f.device_id
-                WHERE f.missing_at IS NULL GROUP BY f.device_id ORDER BY MIN(f.added_at)`),
+      stats: p(`SELECT NULLIF(c.device_key, '') AS device_id, COALESCE(d.custom_name, d.reported_name, 'Phone') AS name,
+                       c.photos, c.videos, c.bytes
+                FROM device_counts c LEFT JOIN devices d ON d.id = c.device_key
+                WHERE c.files > 0 ORDER BY c.first_added_at, c.device_key`),
       insertRun: p(`INSERT INTO runs (id, device_id, device_name, kind, trigger, started_at, ended_at, last_activity_at,
                        added, added_videos, failed, daily_limit, added_today, still_pending, outcome, detail)
                     VALUES (@id, @device_id, @device_name, 'run', @trigger, @started_at, @ended_at, @last_activity_at,
@@ -139,28 +160,34 @@ class Store {
       addedSince: p('SELECT COUNT(*) AS n FROM files WHERE device_id = ? AND added_at >= ?'),
       fileBySha: p('SELECT * FROM files WHERE sha256 = ?'),
       fileById: p('SELECT * FROM files WHERE id = ?'),
+      // A file's offered mark: offered_at (set when it arrived or was repaired), or a later mark in offers.
+      offeredState: p(`SELECT f.id, f.offered_at, f.damaged_at, f.missing_at, o.at AS offered_sec
+                       FROM files f LEFT JOIN offers o ON o.file_id = f.id WHERE f.sha256 = ?`),
       pathTaken: p('SELECT 1 FROM files WHERE rel_path = ?'),
       insertFile: p(`INSERT INTO files (sha256, rel_path, size, media, device_id, run_id, original_name, taken_at, day, added_at,
                         verified_at, offered_at)
                      VALUES (@sha256, @rel_path, @size, @media, @device_id, @run_id, @original_name, @taken_at, @day, @now, @now, @now)`),
       repaired: p('UPDATE files SET damaged_at = NULL, verified_at = ?, offered_at = ? WHERE id = ?'),
-      offered: p('UPDATE files SET offered_at = ? WHERE sha256 = ?'),
-      // Every file is verified when it arrives, so verified_at is always set: an index range scan.
+      offered: p('INSERT INTO offers (file_id, at) VALUES (?, ?) ON CONFLICT (file_id) DO UPDATE SET at = excluded.at'),
+      // Every file is verified when it arrives, so verified_at is always set: a seek in the queue of present files.
       nextToVerify: p(`SELECT id, sha256, rel_path, size FROM files WHERE verified_at < ? AND missing_at IS NULL
                        ORDER BY verified_at LIMIT 1`),
       verified: p('UPDATE files SET verified_at = ?, damaged_at = NULL WHERE id = ?'),
       damaged: p('UPDATE files SET verified_at = ?, damaged_at = IFNULL(damaged_at, ?) WHERE id = ?'),
       missing: p('UPDATE files SET missing_at = ? WHERE id = ?'),
       damagedCounts: p(`SELECT
-            SUM(CASE WHEN d.id IS NOT NULL AND d.removed_at IS NULL AND d.moved_at IS NULL AND f.offered_at >= @since THEN 1 ELSE 0 END) AS waiting,
-            SUM(CASE WHEN d.id IS NOT NULL AND d.removed_at IS NULL AND d.moved_at IS NULL AND f.offered_at >= @since THEN 0 ELSE 1 END) AS gone
-          FROM files f LEFT JOIN devices d ON d.id = f.device_id
+            SUM(CASE WHEN d.id IS NOT NULL AND d.removed_at IS NULL AND d.moved_at IS NULL AND (f.offered_at >= @since OR o.at >= @sinceSec) THEN 1 ELSE 0 END) AS waiting,
+            SUM(CASE WHEN d.id IS NOT NULL AND d.removed_at IS NULL AND d.moved_at IS NULL AND (f.offered_at >= @since OR o.at >= @sinceSec) THEN 0 ELSE 1 END) AS gone
+          FROM files f LEFT JOIN devices d ON d.id = f.device_id LEFT JOIN offers o ON o.file_id = f.id
           WHERE f.damaged_at IS NOT NULL AND f.missing_at IS NULL`),
-      days: p(`SELECT day, COUNT(*) AS n FROM files WHERE missing_at IS NULL AND (@before IS NULL OR day < @before)
-               GROUP BY day ORDER BY day DESC LIMIT @limit`),
-      filesOfDays: p(`SELECT id, rel_path, media, original_name, taken_at, day FROM files
-                      WHERE missing_at IS NULL AND day <= @newest AND day >= @oldest ORDER BY day DESC, taken_at DESC, id DESC`),
-      mediaCount: p('SELECT COUNT(*) AS n FROM files WHERE missing_at IS NULL'),
+      // The gallery, newest first: a page starts at the top or right after a position (day, taken_at, id).
+      shownFirst: p(`SELECT id, rel_path, media, original_name, taken_at, day FROM files WHERE missing_at IS NULL
+                     ORDER BY day DESC, taken_at DESC, id DESC LIMIT ?`),
+      shownAfter: p(`SELECT id, rel_path, media, original_name, taken_at, day FROM files
+                     WHERE missing_at IS NULL AND (day, taken_at, id) < (@day, @taken_at, @id)
+                     ORDER BY day DESC, taken_at DESC, id DESC LIMIT @limit`),
+      shownOnDay: p('SELECT IFNULL(SUM(files), 0) AS n FROM day_counts WHERE day = ?'),
+      mediaCount: p('SELECT IFNULL(SUM(files), 0) AS n FROM device_counts'),
     };
   }
 
@@ -305,15 +332,24 @@ class Store {
     if (runId) this.q.runRepaired.run(now, runId);
   }
 
-  /** The phone offers these hashes: marks known ones as offered, returns the ones the library needs. */
+  /**
+   * The phone offers these hashes: returns the ones the library needs (unknown
+   * or damaged). Known files are marked as offered (in offers, seconds since
+   * 1970); a mark younger than a day is left as it is, so a phone's repeated
+   * checks write nothing. The marks of damaged files are always renewed: they
+   * decide between "waiting" and "gone".
+   */
   check(hashes) {
-    const now = iso();
+    const now = Date.now();
+    const stale = now - OFFERED_FRESH_MS;
+    const nowSec = Math.floor(now / 1000);
     const need = [];
     this.db.transaction(() => {
       for (const sha of hashes) {
-        const f = this.q.fileBySha.get(sha);
+        const f = this.q.offeredState.get(sha);
         if (!f) { need.push(sha); continue; }
-        this.q.offered.run(now, sha);
+        const marked = Math.max(f.offered_at ? Date.parse(f.offered_at) : 0, (f.offered_sec || 0) * 1000);
+        if (marked < stale || f.damaged_at) this.q.offered.run(f.id, nowSec);
         if (f.damaged_at && !f.missing_at) need.push(sha);
       }
     })();
@@ -326,18 +362,41 @@ class Store {
   markMissing(id) { this.q.missing.run(iso(), id); }
 
   damagedCounts(now = Date.now()) {
-    const r = this.q.damagedCounts.get({ since: iso(now - OFFERED_WINDOW_MS) });
+    const since = now - OFFERED_WINDOW_MS;
+    const r = this.q.damagedCounts.get({ since: iso(since), sinceSec: Math.floor(since / 1000) });
     return { waiting: r.waiting || 0, gone: r.gone || 0 };
   }
 
-  /** Up to `limit` days (newest first) older than `before` (YYYY-MM-DD) with their files. */
-  daysWithFiles(before, limit) {
-    const days = this.q.days.all({ before: before || null, limit });
-    if (days.length === 0) return [];
-    const files = this.q.filesOfDays.all({ newest: days[0].day, oldest: days[days.length - 1].day });
-    const byDay = new Map(days.map((d) => [d.day, []]));
-    for (const f of files) byDay.get(f.day)?.push(f);
-    return days.map((d) => ({ day: d.day, files: byDay.get(d.day) }));
+  /**
+   * One page of the gallery, newest first: at most `maxTiles` files over at
+   * most `maxDays` days, starting after the file `after` (an id: the last file
+   * of the page before), else at days older than `before` (YYYY-MM-DD), else at
+   * the newest. Each day comes with its whole count and whether it began on an
+   * earlier page; `next` is the id to continue after, or null on the last page.
+   */
+  galleryPage({ after = null, before = null } = {}, { maxTiles, maxDays }) {
+    let from = null;
+    let continuing = null;
+    const anchor = after != null ? this.file(after) : null;
+    if (anchor) { from = { day: anchor.day, taken_at: anchor.taken_at, id: anchor.id }; continuing = anchor.day; }
+    else if (before) from = { day: before, taken_at: '', id: 0 }; // sorts before every file of that day
+    const rows = from ? this.q.shownAfter.all({ ...from, limit: maxTiles + 1 }) : this.q.shownFirst.all(maxTiles + 1);
+    const days = [];
+    let shown = 0;
+    for (const f of rows) {
+      if (shown === maxTiles) break;
+      let day = days[days.length - 1];
+      if (!day || day.day !== f.day) {
+        if (days.length === maxDays) break;
+        day = { day: f.day, files: [], continued: f.day === continuing };
+        days.push(day);
+      }
+      day.files.push(f);
+      shown++;
+    }
+    for (const d of days) d.total = this.q.shownOnDay.get(d.day).n;
+    const last = days.length ? days[days.length - 1].files.at(-1) : null;
+    return { days, next: shown < rows.length ? last.id : null };
   }
 
   mediaCount() { return this.q.mediaCount.get().n; }
@@ -422,4 +481,4 @@ function runJson(r) {
   };
 }
 
-module.exports = { Store, openDatabase, runJson, deviceJson, iso, OVERDUE_MS, OFFERED_WINDOW_MS };
+module.exports = { Store, openDatabase, runJson, deviceJson, iso, OVERDUE_MS, OFFERED_WINDOW_MS, OFFERED_FRESH_MS };

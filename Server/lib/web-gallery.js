@@ -14,6 +14,7 @@ const { HttpError, sendJson } = require('./http-util');
 
 const SESSION_MS = 12 * 3600 * 1000;
 const DAYS_PER_PAGE = 30;
+const TILES_PER_PAGE = 500; // a day with more continues on the next page
 
 const TEXT = {
   en: {
@@ -23,6 +24,7 @@ const TEXT = {
     newest: 'Newest',
     one: '1 item',
     many: '{0} items',
+    continued: '{0} (continued)',
     unavailable: "This library's folder can't be reached. If it's on a drive that has been unplugged, plug it back in.",
     denied: 'This link has expired or its key is not valid. Open the library again from Pelorin Hub.',
     open: 'Open',
@@ -34,6 +36,7 @@ const TEXT = {
     newest: 'Más recientes',
     one: '1 elemento',
     many: '{0} elementos',
+    continued: '{0} (continuación)',
     unavailable: 'No se puede acceder a la carpeta de esta biblioteca. Si está en un disco que se ha desconectado, vuelve a conectarlo.',
     denied: 'Este enlace ha caducado o su clave no es válida. Vuelve a abrir la biblioteca desde Pelorin Hub.',
     open: 'Abrir',
@@ -163,24 +166,26 @@ function issueTicket(ctx, req, res) {
 }
 
 function gallery(ctx, res, lang, t) {
-  const beforeRaw = ctx.url.searchParams.get('before');
+  const q = ctx.url.searchParams;
+  const beforeRaw = q.get('before');
   const before = beforeRaw && /^\d{4}-\d{2}-\d{2}$/.test(beforeRaw) ? beforeRaw : null;
-  const days = ctx.library.store.daysWithFiles(before, DAYS_PER_PAGE + 1);
-  const more = days.length > DAYS_PER_PAGE;
-  const shown = days.slice(0, DAYS_PER_PAGE);
+  const afterRaw = q.get('after');
+  const after = afterRaw && /^[1-9]\d{0,15}$/.test(afterRaw) ? Number(afterRaw) : null;
+  const { days, next } = ctx.library.store.galleryPage({ after, before }, { maxTiles: TILES_PER_PAGE, maxDays: DAYS_PER_PAGE });
   const fmt = new Intl.DateTimeFormat(lang === 'es' ? 'es-ES' : 'en-US', { dateStyle: 'full', timeZone: 'UTC' });
   let body = `<header><h1>${esc(ctx.library.title || t.title)}</h1></header><main>`;
-  if (shown.length === 0) body += `<p class="note">${esc(t.empty)}</p>`;
-  for (const d of shown) {
-    const heading = fmt.format(new Date(`${d.day}T00:00:00Z`));
-    const n = d.files.length === 1 ? t.one : t.many.replace('{0}', d.files.length.toLocaleString(lang));
+  if (days.length === 0) body += `<p class="note">${esc(t.empty)}</p>`;
+  for (const d of days) {
+    const date = fmt.format(new Date(`${d.day}T00:00:00Z`));
+    const heading = d.continued ? t.continued.replace('{0}', date) : date;
+    const n = d.total === 1 ? t.one : t.many.replace('{0}', d.total.toLocaleString(lang));
     body += `<section><h2>${esc(heading)}<small>${esc(n)}</small></h2><div class="grid">`;
     for (const f of d.files) body += tile(f);
     body += '</div></section>';
   }
   const nav = [];
-  if (before) nav.push(`<a href="/gallery?lang=${lang}">${esc(t.newest)}</a>`);
-  if (more) nav.push(`<a href="/gallery?lang=${lang}&amp;before=${shown[shown.length - 1].day}">${esc(t.older)}</a>`);
+  if (before || after) nav.push(`<a href="/gallery?lang=${lang}">${esc(t.newest)}</a>`);
+  if (next) nav.push(`<a href="/gallery?lang=${lang}&amp;after=${next}">${esc(t.older)}</a>`);
   if (nav.length) body += `<nav>${nav.join('')}</nav>`;
   body += '</main>';
   page(res, 200, lang, ctx.library.title || t.title, body);

@@ -4,7 +4,11 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { startService, request, sim } = require('./helpers');
+const fs = require('node:fs');
+const path = require('node:path');
+const crypto = require('node:crypto');
+const { Store } = require('../lib/store');
+const { startService, request, sim, tmpDir } = require('./helpers');
 
 test('web gallery', async (t) => {
   const svc = await startService({ libraries: [{ name: 'Ana' }, { name: 'Bea' }] });
@@ -87,4 +91,54 @@ test('the Hub opens the gallery with a one-time ticket, never the key', async (t
   const late = (await ticketFor(ana)).data.ticket;
   await new Promise((r) => setTimeout(r, 1700));
   assert.equal((await request(ana.port, 'GET', `/gallery?ticket=${late}`)).status, 401);
+});
+
+test('gallery pages hold at most 500 tiles and 30 days; a larger day continues on the next page', async (t) => {
+  const root = tmpDir();
+  const folder = path.join(root, 'big');
+  fs.mkdirSync(path.join(folder, '.pelorin'), { recursive: true });
+  const store = new Store(path.join(folder, '.pelorin', 'app.db'));
+  let n = 0;
+  const add = (day, time) => {
+    n++;
+    store.addFile({ sha256: crypto.createHash('sha256').update(`f${n}`).digest('hex'), rel_path: `x/F_${n}.JPG`, size: 1,
+      media: 'photo', device_id: null, run_id: null, original_name: `F_${n}.JPG`, taken_at: `${day}T${time}.000Z`, day });
+  };
+  for (let i = 0; i < 1200; i++) add('2024-05-01', `10:${String(Math.floor(i / 60) % 60).padStart(2, '0')}:${String(Math.floor(i / 3) % 60).padStart(2, '0')}`);
+  for (let i = 0; i < 3; i++) add('2024-04-30', '09:00:00');
+  for (let d = 1; d <= 40; d++) add(new Date(Date.UTC(2024, 2, d)).toISOString().slice(0, 10), '08:00:00');
+  store.markMissing(n); // not shown, not counted
+  store.close();
+
+  const svc = await startService({ libraries: [{ name: 'Big', folder }] });
+  t.after(async () => { await svc.stop(); svc.cleanup(); fs.rmSync(root, { recursive: true, force: true }); });
+  const lib = svc.libs[0];
+  const open = await request(lib.port, 'GET', `/gallery?lang=en&token=${encodeURIComponent(lib.key)}`);
+  const cookie = open.headers['set-cookie'][0].split(';')[0];
+  const get = async (p) => (await request(lib.port, 'GET', p, { headers: { Cookie: cookie } })).text;
+  const headings = (html) => [...html.matchAll(/<h2>([^<]*)<small>([^<]*)<\/small>/g)].map((m) => `${m[1]} | ${m[2]}`);
+  const tiles = (html) => [...html.matchAll(/src="\/gallery\/file\/(\d+)"/g)].map((m) => Number(m[1]));
+  const older = (html) => (/href="([^"]*)">(Older days|Días anteriores)/.exec(html) || [])[1]?.replaceAll('&amp;', '&');
+
+  for (const [lang, big, continued] of [
+    ['en', 'Wednesday, May 1, 2024 | 1,200 items', 'Wednesday, May 1, 2024 (continued) | 1,200 items'],
+    ['es', 'miércoles, 1 de mayo de 2024 | 1200 elementos', 'miércoles, 1 de mayo de 2024 (continuación) | 1200 elementos'],
+  ]) {
+    const pages = [];
+    for (let next = `/gallery?lang=${lang}`; next; next = older(pages[pages.length - 1])) pages.push(await get(next));
+    assert.deepEqual(pages.map((p) => tiles(p).length), [500, 500, 231, 11], lang);
+    assert.deepEqual(pages.map((p) => headings(p).length), [1, 1, 30, 11]);
+    assert.deepEqual([headings(pages[0])[0], headings(pages[1])[0], headings(pages[2])[0]], [big, continued, continued]);
+    assert.ok(pages.every((p) => Buffer.byteLength(p) < 1_000_000));
+    const shown = pages.flatMap(tiles);
+    assert.equal(new Set(shown).size, n - 1, 'every file once, the missing one never');
+    // Ids were given in taking order within each day, and days come newest first.
+    assert.deepEqual(shown.slice(0, 1200), [...Array(1200).keys()].map((i) => 1200 - i).sort((a, b) => {
+      const at = (id) => Math.floor((id - 1) / 60) % 60 * 60 + Math.floor((id - 1) / 3) % 60;
+      return at(b) - at(a) || b - a;
+    }));
+  }
+  // An old link by date seeks straight to the days before it.
+  const byDate = await get('/gallery?lang=en&before=2024-03-10');
+  assert.deepEqual(headings(byDate).map((h) => h.split(' | ')[0]).slice(0, 2), ['Saturday, March 9, 2024', 'Friday, March 8, 2024']);
 });

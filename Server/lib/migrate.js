@@ -1,0 +1,56 @@
+'use strict';
+// Schema versions of a library database and the steps between them. A
+// library made by an earlier version is upgraded in place when it is opened:
+// all steps in one transaction, built from the rows already there, so an
+// upgrade that fails (a read-only or full drive) leaves the file as it was.
+
+const counters = require('./counters');
+
+// Version 1: the tables of store.js. Version 2: per-phone totals kept by
+// triggers; the check's offered marks in a narrow table of their own (so that
+// marking thousands of files rewrites few pages); indexes that keep every
+// request's cost independent of the library's size.
+const STEPS = {
+  2(db) {
+    counters.install(db);
+    db.exec(`
+      CREATE TABLE IF NOT EXISTS offers (file_id INTEGER PRIMARY KEY, at INTEGER NOT NULL);
+      DROP INDEX IF EXISTS files_device;
+      CREATE INDEX IF NOT EXISTS files_device_added ON files(device_id, added_at);
+      DROP INDEX IF EXISTS files_verified;
+      CREATE INDEX IF NOT EXISTS files_verify_queue ON files(verified_at) WHERE missing_at IS NULL;
+      CREATE INDEX IF NOT EXISTS files_damaged ON files(damaged_at) WHERE damaged_at IS NOT NULL AND missing_at IS NULL;
+      DROP INDEX IF EXISTS files_day;
+      CREATE INDEX IF NOT EXISTS files_shown ON files(day, taken_at) WHERE missing_at IS NULL;`);
+  },
+};
+
+const LATEST = Math.max(...Object.keys(STEPS).map(Number));
+
+function version(db) {
+  const row = db.prepare("SELECT value FROM meta WHERE key = 'schema'").get();
+  return row ? Number(row.value) || 1 : 1;
+}
+
+/**
+ * For a version-1 database that cannot be written: what version 2 adds, as
+ * temporary tables (counted once, or empty), so that the same queries read it.
+ */
+function standIns(db) {
+  counters.installTemporary(db);
+  db.exec('CREATE TEMP TABLE offers (file_id INTEGER PRIMARY KEY, at INTEGER NOT NULL);');
+}
+
+/** Brings the database (with the version-1 tables) to LATEST. Throws, changing nothing, when it cannot. */
+function upgrade(db) {
+  const from = version(db);
+  if (from >= LATEST) return from;
+  db.transaction(() => {
+    for (let v = from + 1; v <= LATEST; v++) STEPS[v](db);
+    db.prepare("INSERT INTO meta (key, value) VALUES ('schema', ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value")
+      .run(String(LATEST));
+  })();
+  return from;
+}
+
+module.exports = { upgrade, version, standIns, LATEST };

@@ -1,0 +1,105 @@
+'use strict';
+// A library database made by the first version of the service (schema 1,
+// test/fixtures/library-v1.db: three phones, photos and videos, missing,
+// damaged and repaired files) opens in this version, is upgraded in place
+// and answers as it did; one that cannot be written is still shown.
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const Database = require('better-sqlite3');
+const keys = require('../lib/keys');
+const { Store } = require('../lib/store');
+const migrate = require('../lib/migrate');
+const { startService, request, token, tmpDir, waitFor } = require('./helpers');
+const recount = require('./recount');
+
+const FIXTURE = path.join(__dirname, 'fixtures', 'library-v1.db');
+
+/** Recount on a copy of the untouched fixture, as the first version answered. */
+function before(file) {
+  const db = new Database(file, { readonly: true });
+  try {
+    assert.equal(migrate.version(db), 1);
+    return recount.all(db);
+  } finally { db.close(); }
+}
+
+/** A library folder holding a copy of the fixture, with a device key for Ana's phone. */
+function libraryFromFixture(root) {
+  const folder = path.join(root, 'upgraded');
+  fs.mkdirSync(path.join(folder, '.pelorin'), { recursive: true });
+  const dbFile = path.join(folder, '.pelorin', 'app.db');
+  fs.copyFileSync(FIXTURE, dbFile);
+  const secret = token();
+  const db = new Database(dbFile);
+  db.prepare("UPDATE devices SET key_hash = ? WHERE id = 'dev-ana'").run(keys.hashSecret(secret));
+  db.close();
+  return { folder, dbFile, deviceKey: `dev-ana.${secret}` };
+}
+
+async function hubAnswers(port, key, deviceKey) {
+  const get = async (p, k = key) => {
+    const r = await request(port, 'GET', p, { key: k });
+    assert.equal(r.status, 200, `${p}: ${r.text}`);
+    return r.data;
+  };
+  return {
+    devices: await get('/gallery/devices'),
+    stats: await get('/gallery/devices/stats'),
+    damaged: await get('/gallery/damaged'),
+    me: deviceKey ? (await get('/phone/v1/me', deviceKey)).photo_count : undefined,
+  };
+}
+
+test('a library of the first version upgrades in place and answers the same', async (t) => {
+  const root = tmpDir();
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  const lib = libraryFromFixture(root);
+  const expected = before(lib.dbFile);
+  assert.ok(expected.damaged.waiting > 0 && expected.damaged.gone > 0, 'the fixture has both kinds of damaged copies');
+
+  const svc = await startService({ libraries: [{ name: 'Old', folder: lib.folder }] });
+  t.after(async () => { await svc.stop(); svc.cleanup(); });
+  const { port, key } = svc.libs[0];
+  const got = await hubAnswers(port, key, lib.deviceKey);
+  assert.deepEqual({ devices: got.devices, stats: got.stats, damaged: got.damaged, mediaCount: got.me }, expected);
+
+  await svc.stop();
+  const db = new Database(lib.dbFile, { readonly: true });
+  t.after(() => db.close());
+  assert.equal(migrate.version(db), migrate.LATEST);
+  assert.deepEqual(db.prepare('SELECT COUNT(*) AS n FROM runs').get(), { n: 4 }, 'runs kept');
+  const names = db.prepare("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'files'").all().map((r) => r.name);
+  assert.ok(names.includes('files_damaged') && !names.includes('files_verified'), names.join());
+});
+
+test('an upgrade that fails changes nothing; a read-only library is shown as it is', async (t) => {
+  const root = tmpDir();
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  const lib = libraryFromFixture(root);
+  const expected = before(lib.dbFile);
+  // Write format 3: SQLite opens the file but refuses to write it, as on a read-only drive.
+  const fd = fs.openSync(lib.dbFile, 'r+');
+  fs.writeSync(fd, Buffer.from([3]), 0, 1, 18);
+  fs.closeSync(fd);
+  const bytes = fs.readFileSync(lib.dbFile);
+
+  const store = new Store(lib.dbFile);
+  assert.match(store.readOnlyReason, /SQLITE_READONLY/);
+  assert.deepEqual(recount.all(store.db), { devices: store.devices(), stats: store.stats(), damaged: store.damagedCounts(), mediaCount: store.mediaCount() });
+  store.close();
+
+  const svc = await startService({ libraries: [{ name: 'Old', folder: lib.folder }] });
+  t.after(async () => { await svc.stop(); svc.cleanup(); });
+  const { port, key } = svc.libs[0];
+  const got = await hubAnswers(port, key, null);
+  assert.deepEqual(got, { devices: expected.devices, stats: expected.stats, damaged: expected.damaged, me: undefined });
+  const me = await request(port, 'GET', '/phone/v1/me', { key: lib.deviceKey });
+  assert.equal(me.status, 503, 'a phone is asked to come back later, not told its key is wrong');
+  await waitFor(() => /read-only.*SQLITE_READONLY/.test(svc.output()), { what: 'the reason in the log' });
+  assert.equal((await request(port, 'GET', '/health')).data.library, 'ready');
+  await svc.stop();
+  assert.ok(fs.readFileSync(lib.dbFile).equals(bytes), 'the database is untouched');
+});

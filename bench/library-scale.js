@@ -1,0 +1,328 @@
+'use strict';
+// Backup service at library scale (see library-scale.sh). Grows one library
+// through the phone API (runs of 1,000 small distinct files, Expect:
+// 100-continue, dates over five years) to each size asked, and at each size
+// measures, in the service's own CPU time (all its threads, from
+// /proc/<pid>/task/*/schedstat):
+//   - one Hub pass (stats, devices twice, activity, damaged, preview status)
+//     and each of its requests;
+//   - /phone/v1/check of 10,000 hashes (half known), its time and the bytes the
+//     service wrote (/proc/<pid>/io), with the marks fresh and a day old;
+//   - finishing a run;
+//   - the first and the oldest gallery page (CPU, HTML size);
+//   - the longest /health answer while Hub passes run back to back.
+// A second library, with every file on one day, is filled straight into its
+// database (the same store code the uploads use, without HTTP) to time the
+// gallery's page of a day larger than a page.
+// Prints a table and, last, one line of JSON.
+
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const http = require('node:http');
+const net = require('node:net');
+const crypto = require('node:crypto');
+
+const SERVER_DIR = path.resolve(process.env.BENCH_SERVER_DIR || path.join(__dirname, '..', 'Server'));
+const SIZES = (process.env.BENCH_SIZES || '10000,100000').split(',').map(Number);
+const ONE_DAY_FILES = Number(process.env.BENCH_ONE_DAY_FILES || SIZES[SIZES.length - 1]);
+const REPEATS = Number(process.env.BENCH_REPEATS || 20);
+const PARALLEL = Number(process.env.BENCH_PARALLEL || 8);
+const WORK = process.env.BENCH_DIR || fs.mkdtempSync(path.join(os.tmpdir(), 'pelorin-scale-'));
+const Database = require(path.join(SERVER_DIR, 'node_modules', 'better-sqlite3'));
+
+const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor((s.length - 1) / 2)]; };
+const sha256 = (b) => crypto.createHash('sha256').update(b).digest('hex');
+const DAY = 86400_000;
+
+function freePort() {
+  return new Promise((resolve) => {
+    const s = net.createServer();
+    s.listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
+  });
+}
+
+const agent = new http.Agent({ keepAlive: true, maxSockets: PARALLEL + 2 });
+
+function req(port, method, p, { key, json, body, headers = {}, expect = false } = {}) {
+  return new Promise((resolve, reject) => {
+    const payload = json ? Buffer.from(JSON.stringify(json)) : body || null;
+    const h = { ...headers };
+    if (key) h.Authorization = `Bearer ${key}`;
+    if (json) h['Content-Type'] = 'application/json';
+    if (payload) h['Content-Length'] = payload.length;
+    if (expect) h.Expect = '100-continue';
+    const r = http.request({ host: '127.0.0.1', port, method, path: p, headers: h, agent }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    });
+    r.on('error', reject);
+    if (expect) r.on('continue', () => r.end(payload));
+    else r.end(payload || undefined);
+  });
+}
+const json = (r) => JSON.parse(r.body.toString());
+
+/** CPU time of every thread of the process, in ms. */
+function cpuMs(pid) {
+  let ns = 0;
+  for (const t of fs.readdirSync(`/proc/${pid}/task`)) {
+    try { ns += Number(fs.readFileSync(`/proc/${pid}/task/${t}/schedstat`, 'utf8').split(' ')[0]); } catch { /* thread ended */ }
+  }
+  return ns / 1e6;
+}
+
+function io(pid) {
+  const o = {};
+  for (const line of fs.readFileSync(`/proc/${pid}/io`, 'utf8').trim().split('\n')) {
+    const [k, v] = line.split(':');
+    o[k] = Number(v);
+  }
+  return o;
+}
+
+/** Median service CPU (ms) of `fn`, run REPEATS times after one warm-up. */
+async function cpuOf(pid, fn, repeats = REPEATS) {
+  await fn();
+  const each = [];
+  for (let i = 0; i < repeats; i++) {
+    const c0 = cpuMs(pid);
+    await fn();
+    each.push(cpuMs(pid) - c0);
+  }
+  return median(each);
+}
+
+function libraryEnv(root, port, key, librariesFile) {
+  return {
+    ...process.env, PORT: String(port), HOST: '127.0.0.1', UPLOAD_DIR: root, DB_PATH: `${root}/.pelorin/app.db`,
+    LOG_DIR: `${root}/.pelorin/.logs`, PARTS_DIR: `${root}/.pelorin/.parts`, UPLOADS_TMP_DIR: `${root}/.pelorin/.staging`,
+    API_TOKEN: key, SILENCE_TOKEN_BANNER: '1', LIBRARIES_FILE: librariesFile,
+    PELORIN_VERIFY_START_MS: String(3600_000), // the damaged-copy check stays out of the figures
+  };
+}
+
+async function waitHealthy(port) {
+  for (let i = 0; i < 600; i++) {
+    try { if ((await req(port, 'GET', '/health')).status === 200) return; } catch { /* starting */ }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error('service did not start');
+}
+
+/** Fills a library's database with `count` files all taken on one day, through the service's own store. */
+function fillOneDay(folder, count) {
+  const { Store, iso } = require(path.join(SERVER_DIR, 'lib', 'store'));
+  fs.mkdirSync(path.join(folder, '.pelorin'), { recursive: true });
+  const store = new Store(path.join(folder, '.pelorin', 'app.db'));
+  const t0 = Date.UTC(2024, 4, 1, 6);
+  store.db.transaction(() => {
+    for (let i = 0; i < count; i++) {
+      store.addFile({ sha256: sha256(`one day ${i}`), rel_path: `2024/05/IMG_${i}.JPG`, size: 2000, media: 'photo', device_id: null,
+        run_id: null, original_name: `IMG_${i}.JPG`, taken_at: iso(t0 + i * 100), day: '2024-05-01' });
+    }
+  })();
+  store.close();
+}
+
+class Phone {
+  constructor(port, libraryKey) { this.port = port; this.libraryKey = libraryKey; this.n = 0; this.hashes = []; }
+
+  async pair() {
+    this.key = json(await req(this.port, 'POST', '/phone/v1/pair', { key: this.libraryKey, json: { name: 'bench phone' } })).device_key;
+  }
+
+  /** One run of up to 1,000 new small files, PARALLEL uploads at a time. */
+  async run(count) {
+    const run = json(await req(this.port, 'POST', '/phone/v1/runs', { key: this.key, json: { trigger: 'bench' } }));
+    let next = 0;
+    const worker = async () => {
+      while (next < count) {
+        next++;
+        const i = this.n++;
+        const body = Buffer.concat([Buffer.from(`bench file ${i} `), crypto.randomBytes(64)]);
+        const sha = sha256(body);
+        const taken = new Date(Date.UTC(2020, 0, 1) + (i * 7919 % 1826) * DAY + (i % 86400) * 1000).toISOString();
+        const q = new URLSearchParams({ name: `IMG_${i}.JPG`, sha256: sha, taken_at: taken });
+        const r = await req(this.port, 'PUT', `/phone/v1/runs/${run.run_id}/files?${q}`, { key: this.key, body, expect: true });
+        if (r.status !== 201) throw new Error(`upload answered ${r.status} ${r.body}`);
+        this.hashes.push(sha);
+      }
+    };
+    await Promise.all(Array.from({ length: PARALLEL }, worker));
+    return run.run_id;
+  }
+
+  finish(runId) {
+    return req(this.port, 'POST', `/phone/v1/runs/${runId}/finish`, { key: this.key, json: { outcome: 'done', detail: '' } });
+  }
+}
+
+async function galleryCookie(port, key) {
+  const r = await req(port, 'GET', `/gallery?lang=en&token=${encodeURIComponent(key)}`);
+  return r.headers['set-cookie'][0].split(';')[0];
+}
+
+async function measure(ctx, size) {
+  const { pid, port, key, phone } = ctx;
+  const get = (p) => req(port, 'GET', p, { key });
+  const hubRequests = ['/gallery/devices/stats', '/gallery/devices', '/gallery/devices', '/gallery/activity?days=30',
+    '/gallery/damaged', '/gallery/preview-status'];
+  const pass = async () => { for (const p of hubRequests) await get(p); };
+  const out = { files: size };
+  out.hub_pass_cpu_ms = await cpuOf(pid, pass);
+  for (const p of ['/gallery/devices/stats', '/gallery/devices', '/gallery/damaged', '/gallery/activity?days=30', '/gallery/preview-status']) {
+    out[`cpu_ms ${p}`] = await cpuOf(pid, () => get(p));
+  }
+
+  // The check of 10,000 hashes, half known (spread over the whole library, as a phone's camera roll
+  // is): marks fresh (a second check the same day), then a day old.
+  const step = Math.max(1, Math.floor(phone.hashes.length / 5000));
+  const known = phone.hashes.filter((_, i) => i % step === 0).slice(0, 5000);
+  const list = [...known, ...Array.from({ length: 5000 }, (_, i) => sha256(`unknown ${size} ${i}`))];
+  const check = async () => {
+    const io0 = io(pid);
+    const c0 = cpuMs(pid);
+    const t0 = process.hrtime.bigint();
+    const r = await req(port, 'POST', '/phone/v1/check', { key: phone.key, json: { sha256: list } });
+    const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+    const cpu = cpuMs(pid) - c0;
+    const io1 = io(pid);
+    const need = json(r).need.length;
+    if (need !== 5000) throw new Error(`check needs ${need} files`);
+    return { ms, cpu, wchar: io1.wchar - io0.wchar - r.body.length, disk: io1.write_bytes - io0.write_bytes };
+  };
+  await check();
+  const fresh = await check();
+  const db = new Database(ctx.dbFile);
+  db.pragma('busy_timeout = 5000');
+  // Every file's mark two days old, as after weeks of daily checks (in offers too, where the service keeps them).
+  const old = Date.now() - 2 * DAY;
+  db.prepare('UPDATE files SET offered_at = ?').run(new Date(old).toISOString());
+  if (db.prepare("SELECT 1 FROM sqlite_master WHERE name = 'offers'").get()) {
+    db.prepare('INSERT OR REPLACE INTO offers (file_id, at) SELECT id, ? FROM files').run(Math.floor(old / 1000));
+  }
+  db.pragma('wal_checkpoint(TRUNCATE)');
+  db.close();
+  const stale = await check();
+  Object.assign(out, {
+    check_ms_fresh: fresh.ms, check_cpu_ms_fresh: fresh.cpu, check_written_mib_fresh: fresh.wchar / 2 ** 20,
+    check_ms_day_old: stale.ms, check_cpu_ms_day_old: stale.cpu, check_written_mib_day_old: stale.wchar / 2 ** 20,
+    check_disk_mib_day_old: stale.disk / 2 ** 20,
+  });
+
+  // Finishing a run (without added_today: the service counts today's files of the phone).
+  const finishes = [];
+  for (let i = 0; i < 5; i++) {
+    const run = json(await req(port, 'POST', '/phone/v1/runs', { key: phone.key, json: {} }));
+    const c0 = cpuMs(pid);
+    await phone.finish(run.run_id);
+    finishes.push(cpuMs(pid) - c0);
+  }
+  out.finish_cpu_ms = median(finishes);
+
+  // Gallery pages: the newest, and the oldest (days before the second-oldest day).
+  const cookie = await galleryCookie(port, key);
+  const page = (p) => req(port, 'GET', p, { headers: { Cookie: cookie } });
+  const rdb = new Database(ctx.dbFile, { readonly: true });
+  const oldest = rdb.prepare('SELECT DISTINCT day FROM files ORDER BY day LIMIT 2').all().map((r) => r.day);
+  rdb.close();
+  const oldestPath = `/gallery?lang=en&before=${oldest[oldest.length - 1]}`;
+  out.gallery_first_cpu_ms = await cpuOf(pid, () => page('/gallery?lang=en'), 10);
+  out.gallery_first_kb = (await page('/gallery?lang=en')).body.length / 1000;
+  out.gallery_oldest_cpu_ms = await cpuOf(pid, () => page(oldestPath), 10);
+  out.gallery_oldest_kb = (await page(oldestPath)).body.length / 1000;
+
+  // The longest /health answer while Hub passes run back to back (on their own connection), and
+  // for comparison with nothing else asked (what the machine's own load adds).
+  out.health_longest_idle_ms = await longestHealth(port, 3000);
+  let running = true;
+  const passes = (async () => { let n = 0; while (running) { await pass(); n++; } return n; })();
+  out.health_longest_ms = await longestHealth(port, 3000);
+  running = false;
+  out.passes_during_health = await passes;
+  return out;
+}
+
+async function longestHealth(port, forMs) {
+  const health = new http.Agent({ keepAlive: true, maxSockets: 1 });
+  let longest = 0;
+  const end = Date.now() + forMs;
+  while (Date.now() < end) {
+    const t0 = process.hrtime.bigint();
+    await new Promise((resolve, reject) => {
+      http.get({ host: '127.0.0.1', port, path: '/health', agent: health }, (res) => { res.resume(); res.on('end', resolve); }).on('error', reject);
+    });
+    longest = Math.max(longest, Number(process.hrtime.bigint() - t0) / 1e6);
+    await new Promise((r) => setTimeout(r, 2));
+  }
+  health.destroy();
+  return longest;
+}
+
+async function measureOneDay(pid, port, key) {
+  const cookie = await galleryCookie(port, key);
+  const page = (p) => req(port, 'GET', p, { headers: { Cookie: cookie } });
+  const first = await page('/gallery?lang=en');
+  const m = /after=(\d+)/.exec(first.body.toString());
+  const second = m ? `/gallery?lang=en&after=${m[1]}` : null;
+  return {
+    one_day_files: ONE_DAY_FILES,
+    one_day_first_cpu_ms: await cpuOf(pid, () => page('/gallery?lang=en'), 10),
+    one_day_first_kb: first.body.length / 1000,
+    one_day_second_cpu_ms: second ? await cpuOf(pid, () => page(second), 10) : null,
+    service_peak_rss_mib: Number(fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmHWM:\s+(\d+)/)[1]) / 1024,
+  };
+}
+
+async function main() {
+  console.log(`work folder ${WORK}, service ${SERVER_DIR}, sizes ${SIZES.join(', ')}`);
+  const root = path.join(WORK, 'library');
+  const oneDay = path.join(WORK, 'one-day');
+  fs.mkdirSync(root, { recursive: true });
+  const tFill = Date.now();
+  fillOneDay(oneDay, ONE_DAY_FILES);
+  console.log(`one-day library: ${ONE_DAY_FILES} files written into its database in ${Date.now() - tFill} ms`);
+  const oneDayKey = crypto.randomBytes(32).toString('hex');
+  fs.writeFileSync(path.join(oneDay, '.pelorin', 'server-secrets.json'), JSON.stringify({ apiToken: oneDayKey }), { mode: 0o600 });
+  const [port, oneDayPort] = [await freePort(), await freePort()];
+  const librariesFile = path.join(WORK, 'libraries.json');
+  fs.writeFileSync(librariesFile, JSON.stringify({ version: 1, people: [{ id: 'one-day', name: 'One day', folder: oneDay, port: oneDayPort }] }));
+  const key = crypto.randomBytes(32).toString('hex');
+  const proc = spawn(process.execPath, ['server.js'], { cwd: SERVER_DIR, stdio: ['ignore', 'ignore', 'inherit'], env: libraryEnv(root, port, key, librariesFile) });
+  const results = [];
+  try {
+    await waitHealthy(port);
+    await waitHealthy(oneDayPort);
+    const phone = new Phone(port, key);
+    await phone.pair();
+    const ctx = { pid: proc.pid, port, key, phone, dbFile: path.join(root, '.pelorin', 'app.db') };
+    let grown = 0;
+    const tGrow = Date.now();
+    for (const size of SIZES) {
+      while (grown < size) {
+        const n = Math.min(1000, size - grown);
+        await phone.finish(await phone.run(n));
+        grown += n;
+      }
+      const secs = (Date.now() - tGrow) / 1000;
+      console.log(`grown to ${grown} files through the phone API (${Math.round(grown / secs)} files/s)`);
+      results.push(await measure(ctx, size));
+      console.log(JSON.stringify(results[results.length - 1]));
+    }
+    results.push(await measureOneDay(proc.pid, oneDayPort, oneDayKey));
+  } finally {
+    proc.kill('SIGTERM');
+    agent.destroy();
+  }
+  const fmt = (v) => (typeof v === 'number' ? (Number.isInteger(v) ? String(v) : v.toFixed(2)) : String(v));
+  for (const r of results) {
+    console.log('---');
+    for (const [k, v] of Object.entries(r)) console.log(`${k.padEnd(40)} ${fmt(v)}`);
+  }
+  console.log(JSON.stringify(results));
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });
