@@ -56,8 +56,8 @@ QSet<QString> sharedKeys()
     return keys;
 }
 
-// Every pair the Spanish table is built from: the shared rows, then the Linux
-// rows that add a text.
+// Every pair the Spanish table is built from: the shared rows, the Linux rows
+// that add a text, and this program's own rows.
 QList<std::pair<QString, QString>> allPairs()
 {
     QList<std::pair<QString, QString>> pairs;
@@ -67,6 +67,8 @@ QList<std::pair<QString, QString>> allPairs()
         if (row.es)
             pairs.append({text(row.text), text(row.es)});
     }
+    for (const LocRow& row : LocTable::ownRows())
+        pairs.append({text(row.en), text(row.es)});
     return pairs;
 }
 

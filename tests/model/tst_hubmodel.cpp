@@ -7,6 +7,7 @@
 #include "HubModel.h"
 #include "ModelTestSupport.h"
 
+#include "AtomicFile.h"
 #include "ConfigStore.h"
 #include "FolderKeys.h"
 #include "HubPaths.h"
@@ -20,8 +21,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSemaphore>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -116,6 +120,28 @@ struct FirewallScript {
 QCoro::Task<FirewallView> answer(FirewallView verdict)
 {
     co_return verdict;
+}
+
+
+// The English words a Spanish text must not hold; a word of a name or a
+// number never is one of them.
+QStringList englishWords(const QString& text)
+{
+    static const QSet<QString> english{
+        u"the"_s,    u"since"_s,   u"remove"_s,  u"removed"_s, u"couldn't"_s, u"profile"_s, u"phone"_s,
+        u"phones"_s, u"photos"_s,  u"backup"_s,  u"backups"_s, u"last"_s,     u"this"_s,    u"and"_s,
+        u"to"_s,     u"is"_s,      u"are"_s,     u"yet"_s,     u"free"_s,     u"today"_s,   u"yesterday"_s,
+        u"ago"_s,    u"folder"_s,  u"drive"_s,   u"rename"_s,  u"name"_s,     u"it"_s,      u"its"_s,
+        u"from"_s,   u"with"_s,    u"was"_s,     u"not"_s,     u"can't"_s,    u"for"_s,     u"stopped"_s,
+        u"paused"_s, u"checking"_s, u"save"_s,   u"needs"_s,   u"show"_s,     u"open"_s,    u"of"_s};
+    QStringList found;
+    static const QRegularExpression words(u"[A-Za-z']+"_s);
+    for (auto match = words.globalMatch(text); match.hasNext();) {
+        const QString word = match.next().captured().toLower();
+        if (english.contains(word))
+            found << word;
+    }
+    return found;
 }
 
 } // namespace
@@ -425,6 +451,87 @@ private Q_SLOTS:
         remove(shown[0]);
         QTRY_VERIFY(hub.notice() && !hub.notice()->warning);
         QTRY_COMPARE(hub.notice(), std::nullopt);
+    }
+
+    // In Spanish, nothing the rows, notices and requests hold is English.
+    void spanishLeavesNoEnglish()
+    {
+        TestHttpServer service;
+        service.answer("/gallery/devices/d1", ok(QJsonObject{}));
+        const Profile ana = profile(u"Ana"_s, service.port(), u"k"_s);
+        const Profile ben = profile(u"Ben"_s, 2);
+        m_config->setPeople({ana, ben});
+        HubModel& hub = model();
+        Loc::choose(u"es"_s);
+        const auto restore = qScopeGuard([] { Loc::choose(u"en"_s); });
+
+        QStringList texts;
+        const auto take = [&texts](const QString& where, const QString& text) { texts << where + u": "_s + text; };
+        const QList<PairedPhone> phones{phone(u"d1"_s, u"Pixel"_s, kStart.addDays(-3))};
+        PersonState anaState = reached(ana, phones, 12);
+        anaState.free = 5'000'000'000;
+        anaState.total = 500'000'000'000;
+        anaState.backups = QList<BackupRun>{run(u"Pixel"_s, kStart.addDays(-2)), run(u"Pixel"_s, kStart.addDays(-1))};
+        (*anaState.backups)[0].detail = u"unauthorized"_s;
+        (*anaState.backups)[1].detail = u"disk_full"_s;
+        hub.apply({anaState, reached(ben, {}, 0)}, {{ana.id, phones}, {ben.id, {}}}, m_now);
+        for (auto row = hub.rows().cbegin(); row != hub.rows().cend(); ++row) {
+            for (const QString& text : {row->line, row->lineSuffix, row->listNote, row->phonesHeading, row->countText,
+                                        row->bytesText, row->freeText, row->stateText})
+                take(u"row"_s, text);
+            for (const ProblemItem& item : row->problems) {
+                for (const QString& text : {item.problem.title, item.problem.description,
+                                            item.problem.actionText.value_or(QString()), item.sinceText})
+                    take(u"problem"_s, text);
+            }
+            for (const ActivityLine& line : row->activity)
+                take(u"activity"_s, line.status.text + u" "_s + line.detail);
+        }
+        QVERIFY(!hub.row(ana.id).problems.isEmpty());
+
+        const auto takeConfirm = [&] {
+            QVERIFY(hub.confirm());
+            const ConfirmRequest request = *hub.confirm();
+            hub.setConfirm(std::nullopt);
+            take(u"confirm"_s, request.title + u" "_s + request.message + u" "_s + request.button);
+            request.action();
+        };
+        const auto takeNotice = [&] {
+            QTRY_VERIFY(hub.notice());
+            take(u"notice"_s, hub.notice()->text);
+            hub.setNotice(std::nullopt);
+        };
+
+        hub.promptRename(ana.id);
+        QVERIFY(hub.prompt());
+        const PromptRequest rename = *hub.prompt();
+        take(u"prompt"_s, rename.title + u" "_s + rename.message + u" "_s + rename.button);
+        rename.action(u"Ben"_s); // taken: the store refuses it
+        takeNotice();
+
+        hub.promptRenamePhone(phones[0], ana.id);
+        QVERIFY(hub.prompt());
+        take(u"prompt"_s, hub.prompt()->title + u" "_s + hub.prompt()->message);
+
+        hub.confirmRemovePhone(phones[0], ana.id);
+        takeConfirm();
+        takeNotice();
+
+        AtomicFile::setWriteFunction([](int, const void*, size_t) -> ssize_t {
+            errno = EIO;
+            return -1;
+        });
+        const auto writes = qScopeGuard([] { AtomicFile::setWriteFunction(nullptr); });
+        hub.confirmRemove(ana.id);
+        takeConfirm();
+        takeNotice();
+
+        QStringList english;
+        for (const QString& text : std::as_const(texts)) {
+            if (const QStringList words = englishWords(text); !words.isEmpty())
+                english << text + u"  <- "_s + words.join(u", "_s);
+        }
+        QVERIFY2(english.isEmpty(), qPrintable(english.join(u"\n"_s)));
     }
 
     // The watch looks often while the firewall blocks, seldom otherwise, and
