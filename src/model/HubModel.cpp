@@ -67,10 +67,12 @@ HubModel::HubModel(ConfigStore& config, ProfilesStore& store, ServerController& 
     });
     connect(Loc::notifier(), &LocNotifier::changed, this, [this] {
         updateServiceWords();
+        updateConfigNotice();
         forceRefresh();
     });
     m_statusWord = statusWord();
     m_profilesHeadline = profilesHeadline();
+    updateConfigNotice();
 }
 
 template <typename T, typename Signal>
@@ -449,6 +451,16 @@ void HubModel::setLocalNetworkNoteHiddenAt(const std::optional<QDateTime>& date)
 void HubModel::setFirewall(FirewallView view)
 {
     update(m_firewall, view, &HubModel::firewallChanged);
+}
+
+void HubModel::updateConfigNotice()
+{
+    const QString text = m_config.savesHeldBack()
+                             ? Loc::tf(u"Pelorin Hub couldn't read {0}, so nothing you change is saved until it can be "
+                                       u"read. Check the file's permissions, then quit Pelorin Hub and open it again."_s,
+                                       m_config.fileURL())
+                             : QString();
+    update(m_configNotice, text, &HubModel::configNoticeChanged);
 }
 
 void HubModel::setNotice(const std::optional<Notice>& notice)

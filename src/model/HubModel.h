@@ -74,6 +74,7 @@ private:
     Q_PROPERTY(std::optional<Notice> notice READ notice WRITE setNotice NOTIFY noticeChanged)
     Q_PROPERTY(QString profilesHeadline READ profilesHeadline NOTIFY serviceWordsChanged)
     Q_PROPERTY(QString statusWord READ statusWord NOTIFY serviceWordsChanged)
+    Q_PROPERTY(QString configNotice READ configNotice NOTIFY configNoticeChanged)
 
 public:
     // The user-preferences key of the date the Local Network note was hidden.
@@ -194,6 +195,9 @@ public:
     QString profilesHeadline() const;
     // "Online", "Starting" or "Offline".
     QString statusWord() const;
+    // While the configuration file could not be read: the sentence that
+    // names it and says that nothing is saved. Empty otherwise.
+    QString configNotice() const { return m_configNotice; }
 
 Q_SIGNALS:
     // Each fires only when its value really changed.
@@ -219,6 +223,7 @@ Q_SIGNALS:
     void noticeChanged();
     // The service state or the language changed the two service words.
     void serviceWordsChanged();
+    void configNoticeChanged();
     // The configuration or the service state changed: views that read
     // either through the model redraw.
     void changed();
@@ -240,6 +245,7 @@ private:
     void setFirewall(FirewallView view);
     void updateSelected();
     void updateServiceWords();
+    void updateConfigNotice();
     // Sets the notice; an ordinary one goes after noticeLifetime unless a
     // newer one replaced it.
     void show(const Notice& notice);
@@ -285,6 +291,7 @@ private:
     std::optional<Notice> m_notice;
     QString m_statusWord;
     QString m_profilesHeadline;
+    QString m_configNotice;
 
     // Every profile's runs from the last pass that read any.
     QList<BackupRun> m_backups;

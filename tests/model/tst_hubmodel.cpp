@@ -534,6 +534,29 @@ private Q_SLOTS:
         QVERIFY2(english.isEmpty(), qPrintable(english.join(u"\n"_s)));
     }
 
+    // A configuration file that could not be read holds every save back;
+    // the model says so, naming the file, in the current language.
+    void unreadConfigurationIsShown()
+    {
+        QCOMPARE(model().configNotice(), QString());
+
+        const QString file = m_root.filePath(u"held/config.json"_s);
+        QVERIFY(QDir().mkpath(file)); // a folder where the file belongs: it cannot be read
+        ConfigStore held(file, m_root.filePath(u"main"_s), [] { return u"127.0.0.1"_s; });
+        ProfilesStore store(held);
+        HubModel hub(held, store, *m_server, ModelTestSupport::platform(m_desktop));
+        const QString english = hub.configNotice();
+        QVERIFY2(english.contains(file) && english.contains(u"nothing you change is saved"_s), qPrintable(english));
+
+        QSignalSpy changed(&hub, &HubModel::configNoticeChanged);
+        Loc::choose(u"es"_s);
+        const QString spanish = hub.configNotice();
+        Loc::choose(u"en"_s);
+        QCOMPARE(changed.size(), 2);
+        QVERIFY2(spanish.contains(file) && englishWords(spanish).isEmpty(), qPrintable(spanish));
+        QCOMPARE(hub.configNotice(), english);
+    }
+
     // The watch looks often while the firewall blocks, seldom otherwise, and
     // only while a titled window is shown.
     void firewallWatch()
