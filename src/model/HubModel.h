@@ -19,6 +19,7 @@
 #include "Profile.h"
 #include "ProfileRowState.h"
 #include "PromptRequest.h"
+#include "ReadFailureLog.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -302,6 +303,7 @@ private:
     // Each profile's phones from its last successful read.
     PhonesByProfile m_phonesLastRead;
     NameCarryFailures m_nameCarryFailedAt;
+    ReadFailureLog m_readFailures;
     // Start of the last pass; none: the distant past.
     std::optional<QDateTime> m_lastRefresh;
     bool m_refreshing = false;

@@ -109,6 +109,45 @@ BackupRun run(const QString& phone, const QDateTime& ended)
     return run;
 }
 
+// Answers the five reads of a pass as a library with 3 photos and two
+// phones does.
+void serveLibrary(TestHttpServer& service)
+{
+    service.answer("/gallery/devices/stats", ok(QJsonArray{QJsonObject{{u"media_count"_s, 3}}}));
+    service.answer("/gallery/devices", ok(QJsonArray{QJsonObject{{u"id"_s, u"d1"_s}, {u"name"_s, u"Pixel"_s}},
+                                                     QJsonObject{{u"id"_s, u"d2"_s}, {u"name"_s, u"Tab"_s}}}));
+    service.answer("/gallery/activity?days=30", ok(QJsonArray{}));
+    service.answer("/gallery/damaged", ok(QJsonObject{{u"waiting"_s, 0}, {u"gone"_s, 0}}));
+    service.answer("/gallery/preview-status",
+                   ok(QJsonObject{{u"remaining"_s, 0}, {u"automatic"_s, true}, {u"diskFull"_s, false}}));
+}
+
+// The log lines of the model's read failures and recoveries, while it lives.
+class ReadLogLines {
+public:
+    ReadLogLines()
+    {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.contains(u"'s library (port "_s))
+                s_lines->append(text);
+        });
+    }
+    ~ReadLogLines()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    // The lines so far that contain `part`.
+    QStringList with(const QString& part) const { return m_lines.filter(part); }
+    qsizetype size() const { return m_lines.size(); }
+
+private:
+    static inline QStringList* s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
 // The firewall as the watch sees it: a verdict, and whether a titled window
 // is on screen.
 struct FirewallScript {
@@ -403,6 +442,62 @@ private Q_SLOTS:
         QCOMPARE(keysOfPass(), QSet<QByteArray>{"Bearer k1"}); // refused: dropped after this pass
         QCOMPARE(keysOfPass(), QSet<QByteArray>{"Bearer k2"});
         QCOMPARE(m_reads->count.load(), 2);
+    }
+
+    // A pass asks each of a profile's lists once: the phone list serves the
+    // phones and the summary's phone count alike.
+    void passReadsEachListOnce()
+    {
+        TestHttpServer service;
+        serveLibrary(service);
+        m_config->setPeople({profile(u"Ana"_s, service.port(), u"k"_s)});
+        QVERIFY(runService());
+        HubModel& hub = model();
+        QVERIFY(pass(hub));
+
+        QHash<QByteArray, int> asked;
+        for (const TestHttpServer::Request& request : std::as_const(service.received))
+            ++asked[request.target];
+        const QHash<QByteArray, int> once{{"/gallery/devices/stats", 1}, {"/gallery/devices", 1},
+                                          {"/gallery/activity?days=30", 1}, {"/gallery/damaged", 1},
+                                          {"/gallery/preview-status", 1}};
+        QCOMPARE(asked, once);
+        QVERIFY(hub.totals().isKnown);
+        QCOMPARE(hub.totals().mediaCount, 3);
+        QCOMPARE(hub.totals().pairedDeviceCount, 2);
+    }
+
+    // A failed read is logged once per profile and kind of failure, not at
+    // every pass; a profile read again says so, and a new failure is told anew.
+    void failedReadsAreLoggedOnce()
+    {
+        TestHttpServer ana; // answers nothing yet: 404 everywhere
+        const Profile anaProfile = profile(u"Ana"_s, ana.port(), u"k"_s);
+        const Profile ben = profile(u"Ben"_s, freePort(), u"k"_s); // nothing listens
+        const Profile cora = profile(u"Cora"_s, 1);                // no key file
+        m_config->setPeople({anaProfile, ben, cora});
+        QVERIFY(runService());
+        HubModel& hub = model();
+        ReadLogLines log;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(pass(hub));
+        QCOMPARE(log.size(), 3);
+        QCOMPARE(log.with(u"Ana's library"_s).size(), 1);
+        QVERIFY(log.with(u"Ana's library"_s).first().contains(u"with HTTP 404"_s));
+        QCOMPARE(log.with(u"Ben's library"_s).size(), 1);
+        QVERIFY(log.with(u"Ben's library"_s).first().contains(u"did not answer"_s));
+        QCOMPARE(log.with(u"Cora's library"_s).size(), 1);
+        QVERIFY(log.with(u"Cora's library"_s).first().contains(u"access key could not be read"_s));
+
+        serveLibrary(ana);
+        QVERIFY(pass(hub));
+        QVERIFY(pass(hub));
+        QCOMPARE(log.with(u"Ana's library (port "_s + QString::number(ana.port()) + u") is read again"_s).size(), 1);
+        ana.answer("/gallery/devices", status(401));
+        QVERIFY(pass(hub));
+        QVERIFY(pass(hub));
+        QCOMPARE(log.with(u"refused the folder's key for /gallery/devices (HTTP 401)"_s).size(), 1);
+        QCOMPARE(log.size(), 5);
     }
 
     // An ordinary notice goes by itself unless a newer one replaced it; a
