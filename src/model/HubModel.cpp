@@ -4,6 +4,7 @@
 #include "HubClient.h"
 #include "HubPaths.h"
 #include "Loc.h"
+#include "NameCarrying.h"
 #include "LocNotifier.h"
 #include "ProfilePhones.h"
 #include "ProfilesStore.h"
@@ -183,13 +184,13 @@ QCoro::Task<> HubModel::refresh()
         m_phonesLastRead.insert(list.key(), list.value());
 
     const PhonesByProfile shown = ProfilePhones::shown(read, m_phonesLastRead);
-    const ProfilePhones::RenamePhone rename = [targets](QString profile, QString phoneId, QString name) {
+    const NameCarrying::RenamePhone rename = [targets](QString profile, QString phoneId, QString name) {
         const auto target = targets.constFind(profile);
         return renameOn(target == targets.cend() ? std::nullopt : std::optional(*target), std::move(phoneId),
                         std::move(name));
     };
     QCoro::Task<NameCarry> carrying
-        = ProfilePhones::carryNames(read, shown, m_nameCarryFailedAt, m_platform.now(), rename);
+        = NameCarrying::carry(read, shown, m_nameCarryFailedAt, m_platform.now(), rename);
     const NameCarry carry = co_await carrying;
     if (!self)
         co_return;

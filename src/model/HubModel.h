@@ -18,6 +18,7 @@
 #include "PreviewPreparation.h"
 #include "Profile.h"
 #include "ProfileRowState.h"
+#include "ProfileProblem.h"
 #include "PromptRequest.h"
 #include "ReadFailureLog.h"
 
@@ -144,8 +145,8 @@ public:
     void openPhotos(const QString& id);
     // Shows the folder in the file manager, or warns that it is missing.
     void openFolder(const QString& path);
-    // A problem's button: "open-folder" or "show-code"; anything else does nothing.
-    void perform(const std::optional<QString>& action, const QString& id);
+    // A problem's button; none does nothing.
+    void perform(const std::optional<ProblemAction>& action, const QString& id);
     // Opens the pairing code that fits the profiles and the selection.
     void showPairingCode();
     void showPairingCodeFor(const QString& id);
@@ -299,7 +300,7 @@ private:
     // Profile id -> its access key, until a pass finds the key refused.
     QHash<QString, QString> m_keys;
     // Profile id -> problem key -> when the problem was first seen.
-    QHash<QString, QHash<QString, QDateTime>> m_firstSeen;
+    QHash<QString, QHash<ProblemKey, QDateTime>> m_firstSeen;
     // Each profile's phones from its last successful read.
     PhonesByProfile m_phonesLastRead;
     NameCarryFailures m_nameCarryFailedAt;

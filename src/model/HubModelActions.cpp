@@ -259,13 +259,18 @@ void HubModel::openFolder(const QString& path)
         setNotice(Notice{.text = Loc::t(u"Couldn't open the folder. Is the drive plugged in?"_s), .warning = true});
 }
 
-void HubModel::perform(const std::optional<QString>& action, const QString& id)
+void HubModel::perform(const std::optional<ProblemAction>& action, const QString& id)
 {
-    if (action == u"open-folder"_s) {
+    if (!action)
+        return;
+    switch (*action) {
+    case ProblemAction::openFolder:
         if (const std::optional<Profile> profile = m_store.find(id))
             openFolder(profile->folder);
-    } else if (action == u"show-code"_s) {
+        break;
+    case ProblemAction::showCode:
         setAddPhoneFor(id);
+        break;
     }
 }
 

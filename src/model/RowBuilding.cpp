@@ -142,7 +142,7 @@ QList<ActivityLine> keepIds(QList<ActivityLine> fresh, const QList<ActivityLine>
     return fresh;
 }
 
-QList<ProblemItem> problemItems(const QList<ProfileProblem>& problems, const QHash<QString, QDateTime>& seen,
+QList<ProblemItem> problemItems(const QList<ProfileProblem>& problems, const QHash<ProblemKey, QDateTime>& seen,
                                 const QDateTime& now, const QTimeZone& zone)
 {
     struct Item {

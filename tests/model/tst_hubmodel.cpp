@@ -772,7 +772,7 @@ private Q_SLOTS:
         QCOMPARE(row.countText, u"—"_s);
         QCOMPARE(row.phoneNames, (QStringList{u"Ana's phone"_s, u"Ana's tablet"_s}));
         QCOMPARE(row.target, std::nullopt);
-        QCOMPARE(row.problems.last().problem.key, u"unavailable"_s); // after "paused": no service runs here
+        QCOMPARE(row.problems.last().problem.key, ProblemKey::unavailable); // after "paused": no service runs here
 
         // Every read failed: the totals stay.
         PersonState benFailed = reached(ben, {});
