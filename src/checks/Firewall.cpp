@@ -100,8 +100,9 @@ QString text(FirewallView view, int port)
                                       "your phone can't connect, allow incoming TCP connections on port {0}."),
                        port);
     case FirewallView::blockedApp:
-        return Loc::t(QStringLiteral("The firewall is blocking Pelorin Hub, so your phone can't reach this computer. "
-                                     "In your firewall settings, allow incoming connections to Pelorin Hub's port."));
+        return Loc::tf(QStringLiteral("The firewall is blocking Pelorin Hub, so your phone can't reach this computer. "
+                                      "In your firewall settings, allow incoming TCP connections on port {0}."),
+                       port);
     case FirewallView::blockedAll:
         return Loc::t(QStringLiteral("The firewall is set to block all incoming connections, so your phone can't "
                                      "reach this computer. In your firewall settings, stop blocking all incoming "

@@ -1,19 +1,16 @@
 #include "HubClient.h"
 
 #include "HubParse.h"
-#include "NoCookieJar.h"
+#include "LoopbackSession.h"
 #include "PercentEncoding.h"
 
-#include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QThread>
 #include <QUrl>
 
 #include <chrono>
@@ -29,24 +26,35 @@ constexpr std::chrono::milliseconds healthLimit = 3s;
 
 enum class Method { get, patch, remove };
 
+// Tells `failed`, when there is one.
+void tell(const ReadFailureSink& failed, ReadFailure::Kind kind, const QString& path, const QString& detail)
+{
+    if (failed)
+        failed(ReadFailure{.kind = kind, .path = path, .detail = detail});
+}
+
 // The body of a 2xx answer to `method` on `path` (from its first "/",
 // already escaped), or nothing: an address that does not parse, a transport
 // error, a time-out (no bytes moving for `limit`) or any other status.
 QCoro::Task<std::optional<QByteArray>> send(HubTarget target, Method method, QString path,
                                             std::chrono::milliseconds limit = readLimit,
-                                            QByteArray jsonBody = {})
+                                            QByteArray jsonBody = {}, ReadFailureSink failed = {})
 {
     const QUrl url(u"http://"_s + target.host + u':' + QString::number(target.port) + path);
-    if (!url.isValid() || url.host().isEmpty())
+    if (!url.isValid() || url.host().isEmpty()) {
+        tell(failed, ReadFailure::Kind::unreachable, path, u"the address does not parse"_s);
         co_return std::nullopt;
+    }
 
     QNetworkRequest httpRequest(url);
     httpRequest.setTransferTimeout(int(limit.count()));
     httpRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    httpRequest.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute,
+                             LoopbackSession::keepAliveSeconds);
     if (target.key && !target.key->isEmpty())
         httpRequest.setRawHeader("Authorization", "Bearer " + target.key->toUtf8());
 
-    QNetworkAccessManager* manager = HubClient::session();
+    QNetworkAccessManager* manager = LoopbackSession::shared();
     QNetworkReply* reply = nullptr;
     switch (method) {
     case Method::get:
@@ -64,25 +72,37 @@ QCoro::Task<std::optional<QByteArray>> send(HubTarget target, Method method, QSt
     // The manager deletes the reply later, after it finished; it is still
     // here until this coroutine next suspends.
     const QPointer<QNetworkReply> finished = co_await reply;
-    if (!finished || finished->error() != QNetworkReply::NoError)
+    if (!finished) {
+        tell(failed, ReadFailure::Kind::unreachable, path, u"the request was dropped"_s);
         co_return std::nullopt;
+    }
     const QVariant status = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || status.toInt() < 200 || status.toInt() > 299)
-        co_return std::nullopt;
-    co_return finished->readAll();
+    const int code = status.isValid() ? status.toInt() : 0;
+    const bool success = code >= 200 && code <= 299;
+    if (success && finished->error() == QNetworkReply::NoError)
+        co_return finished->readAll();
+    if (success || code == 0) // no status, or the transfer broke off after it
+        tell(failed, ReadFailure::Kind::unreachable, path, finished->errorString());
+    else if (code == 401 || code == 403)
+        tell(failed, ReadFailure::Kind::refused, path, u"HTTP "_s + QString::number(code));
+    else
+        tell(failed, ReadFailure::Kind::status, path, u"HTTP "_s + QString::number(code));
+    co_return std::nullopt;
 }
 
 // GET `path` and hand a 2xx body to `reader`.
 template<typename Result>
 QCoro::Task<std::optional<Result>> read(HubTarget target, QString path,
                                         std::optional<Result> (*reader)(const QByteArray&),
-                                        std::chrono::milliseconds limit = readLimit)
+                                        std::chrono::milliseconds limit = readLimit, ReadFailureSink failed = {})
 {
-    const std::optional<QByteArray> body =
-        co_await send(std::move(target), Method::get, std::move(path), limit);
+    const std::optional<QByteArray> body = co_await send(std::move(target), Method::get, path, limit, {}, failed);
     if (!body)
         co_return std::nullopt;
-    co_return reader(*body);
+    std::optional<Result> result = reader(*body);
+    if (!result)
+        tell(failed, ReadFailure::Kind::unreadable, path, u"the answer does not read"_s);
+    co_return result;
 }
 
 QString phonePath(const QString& id)
@@ -99,24 +119,25 @@ bool staysInSegment(char32_t c)
 
 namespace HubClient {
 
-QCoro::Task<std::optional<QList<PairedPhone>>> phones(HubTarget target)
+QCoro::Task<std::optional<QList<PairedPhone>>> phones(HubTarget target, ReadFailureSink failed)
 {
-    return read(std::move(target), u"/gallery/devices"_s, &HubParse::phones);
+    return read(std::move(target), u"/gallery/devices"_s, &HubParse::phones, readLimit, std::move(failed));
 }
 
-QCoro::Task<std::optional<QList<BackupRun>>> activity(HubTarget target)
+QCoro::Task<std::optional<QList<BackupRun>>> activity(HubTarget target, ReadFailureSink failed)
 {
-    return read(std::move(target), u"/gallery/activity?days=30"_s, &HubParse::activity);
+    return read(std::move(target), u"/gallery/activity?days=30"_s, &HubParse::activity, readLimit,
+                std::move(failed));
 }
 
-QCoro::Task<std::optional<DamagedCopies>> damaged(HubTarget target)
+QCoro::Task<std::optional<DamagedCopies>> damaged(HubTarget target, ReadFailureSink failed)
 {
-    return read(std::move(target), u"/gallery/damaged"_s, &HubParse::damaged);
+    return read(std::move(target), u"/gallery/damaged"_s, &HubParse::damaged, readLimit, std::move(failed));
 }
 
-QCoro::Task<std::optional<PreviewPreparation>> preview(HubTarget target)
+QCoro::Task<std::optional<PreviewPreparation>> preview(HubTarget target, ReadFailureSink failed)
 {
-    return read(std::move(target), u"/gallery/preview-status"_s, &HubParse::preview);
+    return read(std::move(target), u"/gallery/preview-status"_s, &HubParse::preview, readLimit, std::move(failed));
 }
 
 QCoro::Task<std::optional<QList<PairingDevice>>> pairing(HubTarget target)
@@ -124,15 +145,11 @@ QCoro::Task<std::optional<QList<PairingDevice>>> pairing(HubTarget target)
     return read(std::move(target), u"/gallery/devices/pairing"_s, &HubParse::pairing, pairingLimit);
 }
 
-QCoro::Task<LibrarySummary> summary(HubTarget target)
+QCoro::Task<LibrarySummary> summary(HubTarget target, ReadFailureSink failed)
 {
-    std::optional<LibrarySummary> summary =
-        co_await read(target, u"/gallery/devices/stats"_s, &HubParse::stats);
-    if (!summary)
-        co_return LibrarySummary{};
-    const std::optional<QList<PairedPhone>> list = co_await phones(std::move(target));
-    summary->pairedDeviceCount = list ? list->size() : -1;
-    co_return *summary;
+    const std::optional<LibrarySummary> summary =
+        co_await read(std::move(target), u"/gallery/devices/stats"_s, &HubParse::stats, readLimit, std::move(failed));
+    co_return summary.value_or(LibrarySummary{});
 }
 
 QCoro::Task<bool> renamePhone(QString id, QString name, HubTarget target)
@@ -160,23 +177,6 @@ QCoro::Task<bool> healthy(int port)
 QString escape(const QString& text)
 {
     return percentEncode(text, staysInSegment);
-}
-
-QNetworkAccessManager* session()
-{
-    static QPointer<QNetworkAccessManager> shared;
-    if (!shared) {
-        auto* manager = new QNetworkAccessManager(QCoreApplication::instance());
-        manager->setCookieJar(new NoCookieJar); // the manager takes it over
-        manager->setAutoDeleteReplies(true);
-        // Requests carry the folder's key and only ever go to this computer:
-        // never through a proxy, never on to where a redirect points.
-        manager->setProxy(QNetworkProxy::NoProxy);
-        manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        shared = manager;
-    }
-    Q_ASSERT(shared->thread() == QThread::currentThread());
-    return shared;
 }
 
 } // namespace HubClient

@@ -7,6 +7,7 @@
 #include "PairedPhone.h"
 #include "PairingDevice.h"
 #include "PreviewPreparation.h"
+#include "ReadFailure.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -14,38 +15,37 @@
 
 #include <optional>
 
-class QNetworkAccessManager;
-
 // The Hub's requests to one profile's backup service. Every operation is a
 // coroutine that ends when its request has ended, and never reports an
 // error: a refused connection, a time-out, a status outside 200..299 or a
 // body the reader cannot use all give the operation's failure result
 // (nothing, false, or an unknown LibrarySummary). Requests carry
-// "Authorization: Bearer <key>" when the target has a non-empty key.
+// "Authorization: Bearer <key>" when the target has a non-empty key. The
+// reads of a refresh pass also tell an optional sink why they failed.
 //
-// All operations share session() and run on the thread that owns it, the
-// main thread.
+// All operations share LoopbackSession::shared() and run on the thread that
+// owns it, the main thread.
 namespace HubClient {
 
 // GET /gallery/devices, 10 s.
-QCoro::Task<std::optional<QList<PairedPhone>>> phones(HubTarget target);
+QCoro::Task<std::optional<QList<PairedPhone>>> phones(HubTarget target, ReadFailureSink failed = {});
 
 // GET /gallery/activity?days=30, 10 s.
-QCoro::Task<std::optional<QList<BackupRun>>> activity(HubTarget target);
+QCoro::Task<std::optional<QList<BackupRun>>> activity(HubTarget target, ReadFailureSink failed = {});
 
 // GET /gallery/damaged, 10 s.
-QCoro::Task<std::optional<DamagedCopies>> damaged(HubTarget target);
+QCoro::Task<std::optional<DamagedCopies>> damaged(HubTarget target, ReadFailureSink failed = {});
 
 // GET /gallery/preview-status, 10 s.
-QCoro::Task<std::optional<PreviewPreparation>> preview(HubTarget target);
+QCoro::Task<std::optional<PreviewPreparation>> preview(HubTarget target, ReadFailureSink failed = {});
 
 // GET /gallery/devices/pairing, 4 s.
 QCoro::Task<std::optional<QList<PairingDevice>>> pairing(HubTarget target);
 
-// GET /gallery/devices/stats, then, only when that was read, phones(): the
-// library's size with pairedDeviceCount = the number of phones (-1 when the
-// phone list is missing). A failed statistics read gives LibrarySummary{}.
-QCoro::Task<LibrarySummary> summary(HubTarget target);
+// GET /gallery/devices/stats, 10 s: the library's size, pairedDeviceCount
+// left at -1 for the caller to count from the phone list it reads anyway.
+// A failed read gives LibrarySummary{}.
+QCoro::Task<LibrarySummary> summary(HubTarget target, ReadFailureSink failed = {});
 
 // PATCH /gallery/devices/<escape(id)> with {"name": name trimmed of white
 // space at both ends}, 10 s. True when the service accepted it (2xx).
@@ -62,9 +62,5 @@ QCoro::Task<bool> healthy(int port);
 // "-", ".", "_", "~" stay, every other character becomes the percent-encoded
 // bytes of its UTF-8 form. A text with a lone surrogate is returned as it is.
 QString escape(const QString& text);
-
-// The HTTP client every request shares, created on first use: no cookies,
-// no cache, no proxy, redirects not followed.
-QNetworkAccessManager* session();
 
 } // namespace HubClient

@@ -1,17 +1,15 @@
 #include "HubParse.h"
 
 #include "HubDates.h"
-#include "HubText.h"
+#include "JsonValues.h"
 #include "Loc.h"
 
-#include <QCborValue>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QtNumeric>
 
-#include <cmath>
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,31 +33,6 @@ qint64 saturatingSubtract(qint64 a, qint64 b)
     if (qSubOverflow(a, b, &difference))
         return b < 0 ? int64Max : int64Min;
     return difference;
-}
-
-// A decimal integer with an optional sign and ASCII digits only.
-std::optional<qint64> readDecimal(QStringView text)
-{
-    bool negative = false;
-    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-')) {
-        negative = text.front() == u'-';
-        text = text.sliced(1);
-    }
-    if (text.isEmpty())
-        return std::nullopt;
-    // Accumulate downwards so that the most negative value fits too.
-    qint64 value = 0;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        if (qMulOverflow(value, qint64(10), &value) || qSubOverflow(value, qint64(c.unicode() - u'0'), &value))
-            return std::nullopt;
-    }
-    if (negative)
-        return value;
-    if (value == int64Min)
-        return std::nullopt;
-    return -value;
 }
 
 // The array of `body` when it parses and every element is an object.
@@ -88,40 +61,40 @@ std::optional<QJsonObject> object(const QByteArray& body)
 
 qint64 integerOr(const QJsonObject& object, QLatin1StringView key, qint64 fallback)
 {
-    return HubParse::integer(object.value(key)).value_or(fallback);
+    return JsonValues::integer(object.value(key)).value_or(fallback);
 }
 
 // "photo_count", else "media_count".
 std::optional<qint64> fileCount(const QJsonObject& object)
 {
-    if (auto photos = HubParse::integer(object.value("photo_count"_L1)))
+    if (auto photos = JsonValues::integer(object.value("photo_count"_L1)))
         return photos;
-    return HubParse::integer(object.value("media_count"_L1));
+    return JsonValues::integer(object.value("media_count"_L1));
 }
 
 std::optional<PairedPhone> readPhone(const QJsonObject& object)
 {
-    std::optional<QString> id = HubParse::string(object.value("id"_L1));
+    std::optional<QString> id = JsonValues::string(object.value("id"_L1));
     if (!id)
         return std::nullopt;
     PairedPhone phone;
     phone.id = *std::move(id);
-    if (auto name = HubParse::string(object.value("name"_L1)))
+    if (auto name = JsonValues::string(object.value("name"_L1)))
         phone.name = *std::move(name);
     else
         phone.name = Loc::t(u"Phone"_s);
-    phone.reportedName = HubParse::string(object.value("reported_name"_L1)).value_or(phone.name);
-    phone.hasCustomName = HubParse::string(object.value("custom_name"_L1)).has_value();
+    phone.reportedName = JsonValues::string(object.value("reported_name"_L1)).value_or(phone.name);
+    phone.hasCustomName = JsonValues::string(object.value("custom_name"_L1)).has_value();
     phone.createdAt = HubDates::parse(object.value("created_at"_L1));
     phone.lastSeenAt = HubDates::parse(object.value("last_seen_at"_L1));
     phone.lastBackupAt = HubDates::parse(object.value("last_backup_at"_L1));
     phone.mediaCount = fileCount(object).value_or(0);
-    phone.photoCount = HubParse::integer(object.value("photo_count"_L1));
-    phone.stillPending = HubParse::integer(object.value("still_pending"_L1));
+    phone.photoCount = JsonValues::integer(object.value("photo_count"_L1));
+    phone.stillPending = JsonValues::integer(object.value("still_pending"_L1));
     phone.pendingAt = HubDates::parse(object.value("pending_at"_L1));
     const QJsonValue overdue = object.value("backup_overdue"_L1);
     phone.backupOverdue = overdue.isBool() && overdue.toBool();
-    phone.phoneTag = HubParse::string(object.value("phone_tag"_L1));
+    phone.phoneTag = JsonValues::string(object.value("phone_tag"_L1));
     phone.movedAt = HubDates::parse(object.value("moved_at"_L1));
     return phone;
 }
@@ -133,7 +106,7 @@ std::optional<BackupRun> readRun(const QJsonObject& object)
         return std::nullopt;
     BackupRun run;
     run.kind = object.value("kind"_L1).toString();
-    if (auto name = HubParse::string(object.value("device_name"_L1)))
+    if (auto name = JsonValues::string(object.value("device_name"_L1)))
         run.phoneName = *std::move(name);
     else
         run.phoneName = u"a phone"_s;
@@ -177,38 +150,6 @@ std::optional<QList<Record>> readList(const QByteArray& body, Reader read)
 
 namespace HubParse {
 
-std::optional<qint64> integer(const QJsonValue& value)
-{
-    if (value.isString())
-        return readDecimal(value.toString());
-    if (!value.isDouble())
-        return std::nullopt;
-    // Below 2^53 a double holds every whole number exactly, whichever way
-    // the JSON reader stored it.
-    if (const double number = value.toDouble(); std::abs(number) < 0x1p53)
-        return static_cast<qint64>(std::trunc(number));
-    // Above, whole numbers within 64 bits are kept exactly by the JSON
-    // reader; anything else arrives as a double.
-    const QCborValue number = QCborValue::fromJsonValue(value);
-    if (number.isInteger())
-        return number.toInteger();
-    const double whole = std::trunc(number.toDouble());
-    // 2^63 is exact as a double; the range is [-2^63, 2^63).
-    if (!(whole >= -0x1p63 && whole < 0x1p63))
-        return std::nullopt;
-    return static_cast<qint64>(whole);
-}
-
-std::optional<QString> string(const QJsonValue& value)
-{
-    if (!value.isString())
-        return std::nullopt;
-    QString text = value.toString();
-    if (HubText::trimSpacesAndTabs(text).isEmpty())
-        return std::nullopt;
-    return text;
-}
-
 std::optional<QList<PairedPhone>> phones(const QByteArray& body)
 {
     return readList<PairedPhone>(body, readPhone);
@@ -233,7 +174,7 @@ std::optional<PreviewPreparation> preview(const QByteArray& body)
     const std::optional<QJsonObject> answer = object(body);
     if (!answer || answer->contains("error"_L1))
         return std::nullopt;
-    const std::optional<qint64> remaining = integer(answer->value("remaining"_L1));
+    const std::optional<qint64> remaining = JsonValues::integer(answer->value("remaining"_L1));
     const QJsonValue automatic = answer->value("automatic"_L1);
     const QJsonValue diskFull = answer->value("diskFull"_L1);
     if (!remaining || *remaining < 0 || !automatic.isBool() || !diskFull.isBool())
@@ -268,9 +209,9 @@ std::optional<QList<PairingDevice>> pairing(const QByteArray& body)
     devices.reserve(array->size());
     for (const auto& element : *array) {
         const QJsonObject object = element.toObject();
-        std::optional<QString> id = string(object.value("id"_L1));
-        std::optional<QString> name = string(object.value("name"_L1));
-        std::optional<QString> keyTag = string(object.value("key_tag"_L1));
+        std::optional<QString> id = JsonValues::string(object.value("id"_L1));
+        std::optional<QString> name = JsonValues::string(object.value("name"_L1));
+        std::optional<QString> keyTag = JsonValues::string(object.value("key_tag"_L1));
         if (!id || !name || !keyTag)
             return std::nullopt;
         devices.append({.id = *std::move(id),

@@ -8,7 +8,6 @@
 #include "PreviewPreparation.h"
 
 #include <QByteArray>
-#include <QJsonValue>
 #include <QList>
 #include <QString>
 
@@ -18,16 +17,6 @@
 // loudly: a body it cannot use gives nothing, and the caller treats that as
 // a missing answer.
 namespace HubParse {
-
-// A JSON number with its fraction cut off toward zero (2.9 gives 2, -2.9
-// gives -2), or a JSON string that is exactly a decimal integer with an
-// optional sign ("+12", "-3"; no spaces, no fraction). Anything else, and any
-// value outside the 64-bit range (number or string), gives nothing.
-std::optional<qint64> integer(const QJsonValue& value);
-
-// A JSON string that is not blank once spaces and tabs are trimmed from both
-// ends, returned as received (untrimmed); anything else gives nothing.
-std::optional<QString> string(const QJsonValue& value);
 
 // The phones of GET /gallery/devices: an array of objects, else nothing.
 // Elements without a usable "id" are skipped.

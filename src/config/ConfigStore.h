@@ -28,6 +28,7 @@ class ConfigStore : public QObject {
                    NOTIFY activityClearedAtChanged)
     Q_PROPERTY(std::optional<QString> lastProfileParent READ lastProfileParent WRITE setLastProfileParent
                    NOTIFY lastProfileParentChanged)
+    Q_PROPERTY(bool savesHeldBack READ savesHeldBack CONSTANT)
 
 public:
     // The file's record: each setting as read, or none when the file lacks it.
@@ -61,6 +62,12 @@ public:
     // Writes the settings to fileURL() (mode 0600, atomically). A failure is
     // logged and leaves the values in memory; returns whether it was saved.
     bool save();
+
+    // The file at fileURL() could not be read (or did not decode and could
+    // not be kept aside), so this run works on defaults and save() never
+    // writes it. Decided at load, for the whole run: a save after the file
+    // became readable again would replace the user's settings with defaults.
+    bool savesHeldBack() const { return !m_saveRefusal.isEmpty(); }
 
     QString fileURL() const { return m_fileURL; }
     // "http://<address>:<port>", the address from the address provider.

@@ -2,8 +2,8 @@
 
 #include "HubDates.h"
 #include "HubJson.h"
-#include "HubParse.h"
-#include "HubPaths.h"
+#include "JsonValues.h"
+#include "ServiceLocation.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -28,21 +28,13 @@ const char* const serviceVariables[] = {"UPLOAD_DIR", "DB_PATH", "LOG_DIR", "API
 
 std::optional<LibraryInfo::Tool> LibraryInfo::locate()
 {
-    const QString resources = HubPaths::resourcesFolder();
-    const QString script = resources + QStringLiteral("/Server/tools/library-info.js");
+    const std::optional<ServiceLocation> service = ServiceLocation::locateNodeAndServer();
+    if (!service)
+        return std::nullopt;
+    const QString script = QFileInfo(service->script).path() + QStringLiteral("/tools/library-info.js");
     if (!QFileInfo(script).isFile())
         return std::nullopt;
-    const QString candidates[] = {
-        resources + QStringLiteral("/node/bin/pelorin-hub-node"),
-        QStringLiteral("/usr/bin/node"),
-        QStringLiteral("/usr/local/bin/node"),
-    };
-    for (const QString& runtime : candidates) {
-        const QFileInfo info(runtime);
-        if (info.isFile() && info.isExecutable())
-            return Tool{runtime, script};
-    }
-    return std::nullopt;
+    return Tool{service->node, script};
 }
 
 QCoro::Task<std::optional<LibraryInfo>> LibraryInfo::read(QString folder, bool count)
@@ -106,10 +98,10 @@ std::optional<LibraryInfo> LibraryInfo::parse(const QByteArray& output)
     info.readable = !object->contains(QLatin1String("readError"));
     const QJsonArray devices = object->value(QLatin1String("devices")).toArray();
     for (const QJsonValue& device : devices) {
-        if (const std::optional<QString> name = HubParse::string(device.toObject().value(QLatin1String("name"))))
+        if (const std::optional<QString> name = JsonValues::string(device.toObject().value(QLatin1String("name"))))
             info.devices.append(*name);
     }
     info.lastBackupAt = HubDates::parse(object->value(QLatin1String("lastBackupAt")));
-    info.photoCount = HubParse::integer(object->value(QLatin1String("photoCount")));
+    info.photoCount = JsonValues::integer(object->value(QLatin1String("photoCount")));
     return info;
 }

@@ -26,10 +26,10 @@ struct LibraryInfo {
         QString runtime;
         QString script;
     };
-    // The runtime the backup service runs with (the resources' own
-    // node/bin/pelorin-hub-node, else /usr/bin/node or /usr/local/bin/node)
-    // and <resources>/Server/tools/library-info.js; nothing when either is
-    // missing.
+    // The runtime the backup service runs with and the script
+    // tools/library-info.js beside its server.js, both as
+    // ServiceLocation::locateNodeAndServer() finds them; nothing when the
+    // service or the script is missing.
     static std::optional<Tool> locate();
 
     // How long an inspection may run before it is cut off.

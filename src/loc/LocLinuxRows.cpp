@@ -58,8 +58,8 @@ const LocLinuxRow kLinuxRows[] = {
      "Pelorin Hub keeps running after you close this window, in the tray, and receives photos whenever your phone is on this network.",
      "Pelorin Hub sigue funcionando después de que cierres esta ventana, en la bandeja, y recibe fotos cada vez que tu teléfono está en esta red."},
     {"The Mac's firewall is blocking Pelorin Hub, so your phone can't reach this Mac. In System Settings, open Network, then Firewall, click Options, and set Pelorin Hub to Allow incoming connections.",
-     "The firewall is blocking Pelorin Hub, so your phone can't reach this computer. In your firewall settings, allow incoming connections to Pelorin Hub's port.",
-     "El firewall está bloqueando Pelorin Hub, así que tu teléfono no puede llegar a esta computadora. En la configuración de tu firewall, permite las conexiones entrantes al puerto de Pelorin Hub."},
+     "The firewall is blocking Pelorin Hub, so your phone can't reach this computer. In your firewall settings, allow incoming TCP connections on port {0}.",
+     "El firewall está bloqueando Pelorin Hub, así que tu teléfono no puede llegar a esta computadora. En la configuración de tu firewall, permite las conexiones TCP entrantes en el puerto {0}."},
     {"The Mac's firewall is off, so your phone can reach this Mac.",
      "The firewall is off, so your phone can reach this computer.",
      "El firewall está desactivado, así que tu teléfono puede llegar a esta computadora."},
@@ -85,23 +85,9 @@ const LocLinuxRow kLinuxRows[] = {
      "El firewall está activado y Pelorin Hub no puede ver si deja entrar a los teléfonos. Si tu teléfono no puede conectarse, permite las conexiones TCP entrantes en el puerto {0}."},
 };
 
-// Texts that only the Linux program shows, with their Spanish.
-const LocRow kLinuxOnlyRows[] = {
-    // The main window's notice on a desktop without a tray host.
-    {"This desktop shows no tray icon. Pelorin Hub keeps running after you close this window: open it again from "
-     "your applications menu. To quit, click Quit Pelorin Hub.",
-     "Este escritorio no muestra el ícono de la bandeja. Pelorin Hub sigue funcionando después de que cierres esta "
-     "ventana: vuelve a abrirlo desde tu menú de aplicaciones. Para salir, haz clic en Salir de Pelorin Hub."},
-};
-
 } // namespace
 
 std::span<const LocLinuxRow> LocTable::linuxRows()
 {
     return kLinuxRows;
-}
-
-std::span<const LocRow> LocTable::linuxOnlyRows()
-{
-    return kLinuxOnlyRows;
 }

@@ -27,8 +27,9 @@ class LocTable
 public:
     LocTable() = delete;
 
-    // English text -> Spanish text: the shared rows, then the Linux rows that
-    // are not shared rows, then the Linux-only rows. Built once, on first use, from any thread.
+    // English text -> Spanish text: the shared rows, the Linux rows that are
+    // not shared rows, and this program's own rows. Built once, on first use,
+    // from any thread.
     static const QHash<QString, QString>& es();
 
     // The shared rows, in their fixed order (LocTableRows.cpp).
@@ -38,7 +39,6 @@ public:
     // (LocLinuxRows.cpp). Code that shows one of these texts uses `text`.
     static std::span<const LocLinuxRow> linuxRows();
 
-    // Texts only this program shows, with no text of the shared table
-    // behind them (LocLinuxRows.cpp).
-    static std::span<const LocRow> linuxOnlyRows();
+    // Texts only this program shows, with their Spanish (LocOwnRows.cpp).
+    static std::span<const LocRow> ownRows();
 };

@@ -4,6 +4,7 @@
 #include "HubClient.h"
 #include "HubPaths.h"
 #include "Loc.h"
+#include "NameCarrying.h"
 #include "LocNotifier.h"
 #include "ProfilePhones.h"
 #include "ProfilesStore.h"
@@ -67,10 +68,12 @@ HubModel::HubModel(ConfigStore& config, ProfilesStore& store, ServerController& 
     });
     connect(Loc::notifier(), &LocNotifier::changed, this, [this] {
         updateServiceWords();
+        updateConfigNotice();
         forceRefresh();
     });
     m_statusWord = statusWord();
     m_profilesHeadline = profilesHeadline();
+    updateConfigNotice();
 }
 
 template <typename T, typename Signal>
@@ -174,17 +177,20 @@ QCoro::Task<> HubModel::refresh()
     m_phonesLastRead.removeIf(gone);
     m_firstSeen.removeIf(gone);
     m_keys.removeIf(gone);
+    m_readFailures.keepOnly(ids);
+    for (const PersonState& state : states)
+        m_readFailures.note(state.person, state.failures);
     for (auto list = read.cbegin(); list != read.cend(); ++list)
         m_phonesLastRead.insert(list.key(), list.value());
 
     const PhonesByProfile shown = ProfilePhones::shown(read, m_phonesLastRead);
-    const ProfilePhones::RenamePhone rename = [targets](QString profile, QString phoneId, QString name) {
+    const NameCarrying::RenamePhone rename = [targets](QString profile, QString phoneId, QString name) {
         const auto target = targets.constFind(profile);
         return renameOn(target == targets.cend() ? std::nullopt : std::optional(*target), std::move(phoneId),
                         std::move(name));
     };
     QCoro::Task<NameCarry> carrying
-        = ProfilePhones::carryNames(read, shown, m_nameCarryFailedAt, m_platform.now(), rename);
+        = NameCarrying::carry(read, shown, m_nameCarryFailedAt, m_platform.now(), rename);
     const NameCarry carry = co_await carrying;
     if (!self)
         co_return;
@@ -212,27 +218,37 @@ QCoro::Task<PersonState> HubModel::read(Profile person)
 
     PersonState state{.person = person, .target = std::nullopt, .summary = LibrarySummary{},
                       .phones = std::nullopt, .backups = std::nullopt, .damaged = std::nullopt,
-                      .preview = std::nullopt, .free = space.free, .total = space.total};
+                      .preview = std::nullopt, .free = space.free, .total = space.total, .failures = {}};
     if (!self)
         co_return state;
     QCoro::Task<std::optional<QString>> finding = key(person);
     const std::optional<QString> found = co_await finding;
-    if (!self || !found)
+    if (!self)
+        co_return state;
+    if (!found) {
+        state.failures.append(ReadFailure{.kind = ReadFailure::Kind::noKey, .path = {}, .detail = {}});
         co_return state; // unreachable for this pass
+    }
 
     const HubTarget target{u"127.0.0.1"_s, person.port, *found};
     state.target = target;
     // The five reads run side by side; each failure stays its own.
-    QCoro::Task<LibrarySummary> summary = HubClient::summary(target);
-    QCoro::Task<std::optional<QList<PairedPhone>>> phones = HubClient::phones(target);
-    QCoro::Task<std::optional<QList<BackupRun>>> activity = HubClient::activity(target);
-    QCoro::Task<std::optional<DamagedCopies>> damaged = HubClient::damaged(target);
-    QCoro::Task<std::optional<PreviewPreparation>> preview = HubClient::preview(target);
+    auto failures = std::make_shared<QList<ReadFailure>>();
+    const ReadFailureSink failed = [failures](const ReadFailure& failure) { failures->append(failure); };
+    QCoro::Task<LibrarySummary> summary = HubClient::summary(target, failed);
+    QCoro::Task<std::optional<QList<PairedPhone>>> phones = HubClient::phones(target, failed);
+    QCoro::Task<std::optional<QList<BackupRun>>> activity = HubClient::activity(target, failed);
+    QCoro::Task<std::optional<DamagedCopies>> damaged = HubClient::damaged(target, failed);
+    QCoro::Task<std::optional<PreviewPreparation>> preview = HubClient::preview(target, failed);
     state.summary = co_await summary;
     state.phones = co_await phones;
+    // The one phone list of the pass also gives the summary's phone count.
+    if (state.summary.isKnown && state.phones)
+        state.summary.pairedDeviceCount = state.phones->size();
     state.backups = co_await activity;
     state.damaged = co_await damaged;
     state.preview = co_await preview;
+    state.failures = std::move(*failures);
     co_return state;
 }
 
@@ -449,6 +465,16 @@ void HubModel::setLocalNetworkNoteHiddenAt(const std::optional<QDateTime>& date)
 void HubModel::setFirewall(FirewallView view)
 {
     update(m_firewall, view, &HubModel::firewallChanged);
+}
+
+void HubModel::updateConfigNotice()
+{
+    const QString text = m_config.savesHeldBack()
+                             ? Loc::tf(u"Pelorin Hub couldn't read {0}, so nothing you change is saved until it can be "
+                                       u"read. Check the file's permissions, then quit Pelorin Hub and open it again."_s,
+                                       m_config.fileURL())
+                             : QString();
+    update(m_configNotice, text, &HubModel::configNoticeChanged);
 }
 
 void HubModel::setNotice(const std::optional<Notice>& notice)

@@ -18,7 +18,9 @@
 #include "PreviewPreparation.h"
 #include "Profile.h"
 #include "ProfileRowState.h"
+#include "ProfileProblem.h"
 #include "PromptRequest.h"
+#include "ReadFailureLog.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -74,6 +76,7 @@ private:
     Q_PROPERTY(std::optional<Notice> notice READ notice WRITE setNotice NOTIFY noticeChanged)
     Q_PROPERTY(QString profilesHeadline READ profilesHeadline NOTIFY serviceWordsChanged)
     Q_PROPERTY(QString statusWord READ statusWord NOTIFY serviceWordsChanged)
+    Q_PROPERTY(QString configNotice READ configNotice NOTIFY configNoticeChanged)
 
 public:
     // The user-preferences key of the date the Local Network note was hidden.
@@ -142,8 +145,8 @@ public:
     void openPhotos(const QString& id);
     // Shows the folder in the file manager, or warns that it is missing.
     void openFolder(const QString& path);
-    // A problem's button: "open-folder" or "show-code"; anything else does nothing.
-    void perform(const std::optional<QString>& action, const QString& id);
+    // A problem's button; none does nothing.
+    void perform(const std::optional<ProblemAction>& action, const QString& id);
     // Opens the pairing code that fits the profiles and the selection.
     void showPairingCode();
     void showPairingCodeFor(const QString& id);
@@ -194,6 +197,9 @@ public:
     QString profilesHeadline() const;
     // "Online", "Starting" or "Offline".
     QString statusWord() const;
+    // While the configuration file could not be read: the sentence that
+    // names it and says that nothing is saved. Empty otherwise.
+    QString configNotice() const { return m_configNotice; }
 
 Q_SIGNALS:
     // Each fires only when its value really changed.
@@ -219,6 +225,7 @@ Q_SIGNALS:
     void noticeChanged();
     // The service state or the language changed the two service words.
     void serviceWordsChanged();
+    void configNoticeChanged();
     // The configuration or the service state changed: views that read
     // either through the model redraw.
     void changed();
@@ -240,6 +247,7 @@ private:
     void setFirewall(FirewallView view);
     void updateSelected();
     void updateServiceWords();
+    void updateConfigNotice();
     // Sets the notice; an ordinary one goes after noticeLifetime unless a
     // newer one replaced it.
     void show(const Notice& notice);
@@ -285,16 +293,18 @@ private:
     std::optional<Notice> m_notice;
     QString m_statusWord;
     QString m_profilesHeadline;
+    QString m_configNotice;
 
     // Every profile's runs from the last pass that read any.
     QList<BackupRun> m_backups;
     // Profile id -> its access key, until a pass finds the key refused.
     QHash<QString, QString> m_keys;
     // Profile id -> problem key -> when the problem was first seen.
-    QHash<QString, QHash<QString, QDateTime>> m_firstSeen;
+    QHash<QString, QHash<ProblemKey, QDateTime>> m_firstSeen;
     // Each profile's phones from its last successful read.
     PhonesByProfile m_phonesLastRead;
     NameCarryFailures m_nameCarryFailedAt;
+    ReadFailureLog m_readFailures;
     // Start of the last pass; none: the distant past.
     std::optional<QDateTime> m_lastRefresh;
     bool m_refreshing = false;

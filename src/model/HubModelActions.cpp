@@ -86,7 +86,7 @@ void HubModel::promptRename(const QString& id)
             return;
         if (const std::optional<StoreError> error = self->m_store.rename(id, text)) {
             qCWarning(hubLog).noquote() << "[Hub] Rename failed: " + error->description;
-            self->setNotice(Notice{.text = u"Couldn't rename the profile."_s, .warning = true});
+            self->setNotice(Notice{.text = Loc::t(u"Couldn't rename the profile."_s), .warning = true});
             return;
         }
         self->forceRefresh();
@@ -136,7 +136,7 @@ QCoro::Task<> HubModel::removeProfile(QString id, QString possessive)
         co_return;
     if (error) {
         qCWarning(hubLog).noquote() << "[Hub] Remove failed: " + error->description;
-        setNotice(Notice{.text = u"Couldn't remove the profile."_s, .warning = true});
+        setNotice(Notice{.text = Loc::t(u"Couldn't remove the profile."_s), .warning = true});
         co_return;
     }
     if (m_selectedId == id)
@@ -188,7 +188,7 @@ void HubModel::confirmRemovePhone(const PairedPhone& phone, const QString& profi
         return;
     QPointer<HubModel> self(this);
     ConfirmRequest request;
-    request.title = u"Remove "_s + phone.name + u"?"_s;
+    request.title = Loc::tf(u"Remove {0}?"_s, phone.name);
     request.message = Loc::t(u"Its photos stay on this computer. Use this to clear out old entries, such as the ones "
                              u"left each time the Pelorin app is reinstalled. A phone that's still paired will "
                              u"reappear the next time it backs up."_s);
@@ -208,7 +208,7 @@ QCoro::Task<> HubModel::removePhone(QString phoneId, QString phoneName, HubTarge
     if (!self)
         co_return;
     if (accepted)
-        show(Notice{.text = u"Removed "_s + phoneName});
+        show(Notice{.text = Loc::tf(u"Removed {0}"_s, phoneName)});
     else
         setNotice(Notice{.text = Loc::tf(u"Couldn't remove {0}"_s, phoneName), .warning = true});
     forceRefresh();
@@ -259,13 +259,18 @@ void HubModel::openFolder(const QString& path)
         setNotice(Notice{.text = Loc::t(u"Couldn't open the folder. Is the drive plugged in?"_s), .warning = true});
 }
 
-void HubModel::perform(const std::optional<QString>& action, const QString& id)
+void HubModel::perform(const std::optional<ProblemAction>& action, const QString& id)
 {
-    if (action == u"open-folder"_s) {
+    if (!action)
+        return;
+    switch (*action) {
+    case ProblemAction::openFolder:
         if (const std::optional<Profile> profile = m_store.find(id))
             openFolder(profile->folder);
-    } else if (action == u"show-code"_s) {
+        break;
+    case ProblemAction::showCode:
         setAddPhoneFor(id);
+        break;
     }
 }
 

@@ -76,14 +76,14 @@ void HubModel::apply(const QList<PersonState>& states, const PhonesByProfile& sh
         }
 
         // When each problem was first seen; one that went away starts anew.
-        QHash<QString, QDateTime>& seen = m_firstSeen[id];
-        QSet<QString> keys;
+        QHash<ProblemKey, QDateTime>& seen = m_firstSeen[id];
+        QSet<ProblemKey> keys;
         bool unavailable = false;
         for (const ProfileProblem& problem : result.problems) {
             keys.insert(problem.key);
             if (!seen.contains(problem.key))
                 seen.insert(problem.key, now);
-            unavailable = unavailable || problem.key == u"unavailable";
+            unavailable = unavailable || problem.key == ProblemKey::unavailable;
         }
         seen.removeIf([&keys](const auto& entry) { return !keys.contains(entry.key()); });
         row.problems = RowBuilding::problemItems(result.problems, seen, now, zone);

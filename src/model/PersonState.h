@@ -7,6 +7,7 @@
 #include "PairedPhone.h"
 #include "PreviewPreparation.h"
 #include "Profile.h"
+#include "ReadFailure.h"
 
 #include <QList>
 
@@ -26,4 +27,6 @@ struct PersonState {
     // Free and total bytes of the folder's volume, both or neither.
     std::optional<qint64> free;
     std::optional<qint64> total;
+    // Why reads failed, in the order they failed; none when all went through.
+    QList<ReadFailure> failures;
 };

@@ -4,6 +4,7 @@
 #include "HubTarget.h"
 #include "PairedPhone.h"
 #include "ProblemItem.h"
+#include "StateKind.h"
 
 #include <QList>
 #include <QMetaType>
@@ -28,7 +29,7 @@ struct ProfileRowState {
     bool noPhonesYet = false; // the phone list was read and is empty
     QList<ProblemItem> problems; // oldest first
     QString stateText;
-    QString stateKind = QStringLiteral("plain"); // "plain", "go" or "ok"
+    StateKind stateKind = StateKind::plain;
     bool unavailable = false; // the profile's folder could not be reached
     QList<ActivityLine> activity; // newest first, at most 60 lines
     bool activityRead = false;    // the runs were read at least once

@@ -142,7 +142,7 @@ QList<ActivityLine> keepIds(QList<ActivityLine> fresh, const QList<ActivityLine>
     return fresh;
 }
 
-QList<ProblemItem> problemItems(const QList<ProfileProblem>& problems, const QHash<QString, QDateTime>& seen,
+QList<ProblemItem> problemItems(const QList<ProfileProblem>& problems, const QHash<ProblemKey, QDateTime>& seen,
                                 const QDateTime& now, const QTimeZone& zone)
 {
     struct Item {
@@ -153,7 +153,8 @@ QList<ProblemItem> problemItems(const QList<ProfileProblem>& problems, const QHa
     items.reserve(problems.size());
     for (const ProfileProblem& problem : problems) {
         const QDateTime when = problem.since ? *problem.since : seen.value(problem.key, now);
-        const QString sinceText = problem.since ? u"since "_s + ProfileStatus::day(*problem.since, now, zone) : QString();
+        const QString sinceText = problem.since ? Loc::tf(u"since {0}"_s, ProfileStatus::day(*problem.since, now, zone))
+                                                  : QString();
         items.append(Item{when, ProblemItem{problem, sinceText}});
     }
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.when < b.when; });

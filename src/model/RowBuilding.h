@@ -63,7 +63,7 @@ QList<ActivityLine> keepIds(QList<ActivityLine> fresh, const QList<ActivityLine>
 // The problems as shown: "since <day>" where a problem knows when it
 // started, ordered by that date, else by when it was first seen (`seen`,
 // by key), else `now`; oldest first, ties in their given order.
-QList<ProblemItem> problemItems(const QList<ProfileProblem>& problems, const QHash<QString, QDateTime>& seen,
+QList<ProblemItem> problemItems(const QList<ProfileProblem>& problems, const QHash<ProblemKey, QDateTime>& seen,
                                 const QDateTime& now, const QTimeZone& zone);
 
 } // namespace RowBuilding

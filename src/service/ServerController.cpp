@@ -6,6 +6,7 @@
 #include "HubLog.h"
 #include "KeepAwake.h"
 #include "Loc.h"
+#include "LoopbackSession.h"
 #include "PowerSourceSystem.h"
 #include "ServiceEnvironment.h"
 #include "SleepHoldDBus.h"
@@ -80,7 +81,7 @@ ServerController& ServerController::shared()
 {
     static QPointer<ServerController> controller;
     if (!controller) {
-        controller = new ServerController(ConfigStore::shared(), {}, nullptr, Timing{}, true,
+        controller = new ServerController(ConfigStore::shared(), {}, LoopbackSession::shared(), Timing{}, true,
                                           QCoreApplication::instance());
         // The computer stays awake on mains power while the service is
         // starting or running. The power source and the hold belong to the

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "NameCarry.h"
 #include "PairedPhone.h"
 #include "PhoneListText.h"
 #include "PhoneRename.h"
 #include "PhonesByProfile.h"
 #include "ProfileStatusResult.h"
 
-#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -34,14 +32,6 @@ PhonesByProfile shown(const PhonesByProfile& read, const PhonesByProfile& lastKn
 // The renames that give shown records without a custom name the custom name
 // of another record of the same phone (the most recently seen one).
 QList<PhoneRename> namesToCarry(const PhonesByProfile& read, const PhonesByProfile& shown);
-
-// Sends the renames of namesToCarry() one after the other through `rename`,
-// skipping those that failed less than 600 seconds before `now`, and returns
-// `shown` with the accepted names applied and the updated back-off record.
-// The caller keeps `failedAt` between passes.
-using RenamePhone = std::function<QCoro::Task<bool>(QString profile, QString phoneId, QString name)>;
-QCoro::Task<NameCarry> carryNames(PhonesByProfile read, PhonesByProfile shown,
-                                  NameCarryFailures failedAt, QDateTime now, RenamePhone rename);
 
 // The names, heading and last-backup note of one profile's shown phones.
 PhoneListText text(const QList<PairedPhone>& shown, const ProfileStatusResult& status,

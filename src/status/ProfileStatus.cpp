@@ -59,12 +59,12 @@ QString countText(qsizetype n)
     return Loc::t(u"at least 60 times"_s);
 }
 
-ProfileProblem problem(const QString& key, const QString& title, const QString& description)
+ProfileProblem problem(ProblemKey key, const QString& title, const QString& description)
 {
     return ProfileProblem{key, Loc::t(title), description, std::nullopt, std::nullopt, std::nullopt};
 }
 
-void setAction(ProfileProblem& problem, const QString& text, const QString& action)
+void setAction(ProfileProblem& problem, const QString& text, ProblemAction action)
 {
     problem.actionText = Loc::t(text);
     problem.action = action;
@@ -74,7 +74,7 @@ void setAction(ProfileProblem& problem, const QString& text, const QString& acti
 void describeState(ProfileStatusResult& result, const QList<PairedPhone>& phones,
                    const QList<PairedPhone>& ever, const ProfileStatusInput& input)
 {
-    result.stateKind = u"plain"_s;
+    result.stateKind = StateKind::plain;
     if (phones.isEmpty()) {
         const std::optional<QDateTime> latest = latestBackup(ever);
         if (!latest) {
@@ -99,10 +99,10 @@ void describeState(ProfileStatusResult& result, const QList<PairedPhone>& phones
     }
     if (pendingSum > 0) {
         result.stateText = Loc::tf(u"{0} to go"_s, HubFormat::number(pendingSum));
-        result.stateKind = u"go"_s;
+        result.stateKind = StateKind::go;
     } else if (anyReport) {
         result.stateText = Loc::t(u"Backed up"_s);
-        result.stateKind = u"ok"_s;
+        result.stateKind = StateKind::ok;
     } else if (!latestBackup(phones)) {
         result.stateText = Loc::t(u"Nothing backed up yet"_s);
     } else if (allPending >= 1) {
@@ -118,11 +118,11 @@ ProfileStatusResult compute(const ProfileStatusInput& input, const Words& words)
 {
     ProfileStatusResult result;
     if (!input.online) {
-        result.problems << problem(u"paused"_s, u"Backups paused"_s,
+        result.problems << problem(ProblemKey::paused, u"Backups paused"_s,
                                    Loc::t(u"The backup service on this computer is stopped, so phones can't back up. Start it again from the tray icon."_s));
     }
     if (!input.available) {
-        result.problems << problem(u"unavailable"_s, u"Folder not available"_s,
+        result.problems << problem(ProblemKey::unavailable, u"Folder not available"_s,
                                    Loc::tf(u"{0} can't be reached. If it's on a drive that has been unplugged, plug it back in."_s,
                                            input.folder));
         return result;
@@ -158,19 +158,19 @@ ProfileStatusResult compute(const ProfileStatusInput& input, const Words& words)
         const QString sinceDay = day(since, input.now, input.zone);
         ProfileProblem found;
         if (detail == u"unauthorized") {
-            found = problem(u"pair"_s, u"Needs pairing"_s,
+            found = problem(ProblemKey::pair, u"Needs pairing"_s,
                             Loc::tf(u"This computer refused {0} {1} {2} since {3}. Show the code and scan it with the phone."_s,
                                     possessive, name, countText(n), sinceDay));
-            setAction(found, u"Show Pairing QR Code"_s, u"show-code"_s);
+            setAction(found, u"Show Pairing QR Code"_s, ProblemAction::showCode);
         } else if (detail == u"no_photo_access") {
-            found = problem(u"photos"_s, u"No photo access"_s,
+            found = problem(ProblemKey::photos, u"No photo access"_s,
                             Loc::tf(u"Pelorin on {0} can't see the photo library. On the phone, open Settings > Pelorin > Photos and allow access."_s,
                                     name));
         } else {
-            found = problem(u"disk"_s, u"Computer disk full"_s,
+            found = problem(ProblemKey::disk, u"Computer disk full"_s,
                             Loc::tf(u"The drive with {0} folder filled up, so backups stopped {1} since {2}. Make room on it, or move the folder to a bigger drive."_s,
                                     possessive, countText(n), sinceDay));
-            setAction(found, u"Open folder"_s, u"open-folder"_s);
+            setAction(found, u"Open folder"_s, ProblemAction::openFolder);
         }
         found.since = since;
         result.problems << found;
@@ -180,15 +180,15 @@ ProfileStatusResult compute(const ProfileStatusInput& input, const Words& words)
         const qint64 free = *input.driveFreeBytes;
         std::optional<ProfileProblem> drive;
         if (free <= fullBelowOrAt) {
-            drive = problem(u"drive"_s, u"Drive full"_s,
+            drive = problem(ProblemKey::drive, u"Drive full"_s,
                             Loc::tf(u"The drive with {0} folder has {1} free, so it can't take more photos."_s,
                                     possessive, words.formatSize(free)));
         } else if (double(free) * 100.0 / double(*input.driveTotalBytes) < almostFullPercent) {
-            drive = problem(u"drive"_s, u"Drive almost full"_s,
+            drive = problem(ProblemKey::drive, u"Drive almost full"_s,
                             Loc::tf(u"The drive with {0} folder has {1} free."_s, possessive, words.formatSize(free)));
         }
         if (drive) {
-            setAction(*drive, u"Open folder"_s, u"open-folder"_s);
+            setAction(*drive, u"Open folder"_s, ProblemAction::openFolder);
             result.problems << *drive;
         }
     }
@@ -199,7 +199,7 @@ ProfileStatusResult compute(const ProfileStatusInput& input, const Words& words)
         if (qAddOverflow(damaged.waiting, damaged.gone, &total))
             total = damaged.waiting > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
         if (total > 0) {
-            result.problems << ProfileProblem{u"damaged"_s, Loc::tf(u"{0} damaged"_s, HubFormat::number(total)),
+            result.problems << ProfileProblem{ProblemKey::damaged, Loc::tf(u"{0} damaged"_s, HubFormat::number(total)),
                                               DamagedWording::text(damaged.waiting, damaged.gone),
                                               std::nullopt, std::nullopt, std::nullopt};
         }

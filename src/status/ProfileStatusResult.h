@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProfileProblem.h"
+#include "StateKind.h"
 
 #include <QList>
 #include <QString>
@@ -9,7 +10,7 @@
 struct ProfileStatusResult {
     QList<ProfileProblem> problems;
     QString stateText;
-    QString stateKind = QStringLiteral("plain"); // "plain", "go" or "ok"
+    StateKind stateKind = StateKind::plain;
     // The state text already names the last backup, so the phone list adds
     // no last-backup note.
     bool mentionsLastBackup = false;

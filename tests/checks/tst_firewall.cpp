@@ -296,14 +296,20 @@ private Q_SLOTS:
         QCOMPARE(Firewall::text(FirewallView::checking, 3000), QString());
         QCOMPARE(Firewall::text(FirewallView::unknown, 3000), QString());
         QCOMPARE(Firewall::text(FirewallView::on, 3000), u"The firewall is on and lets Pelorin Hub through."_s);
-        const QString willAsk = Firewall::text(FirewallView::willAsk, 41234);
-        QVERIFY2(willAsk.contains(u"TCP connections on port 41234."_s), qPrintable(willAsk));
+        // Both texts that ask the user to let phones in name the port.
+        for (const FirewallView view : {FirewallView::willAsk, FirewallView::blockedApp}) {
+            const QString english = Firewall::text(view, 41234);
+            QVERIFY2(english.contains(u"TCP connections on port 41234."_s), qPrintable(english));
+            Loc::choose(u"es"_s);
+            const QString spanish = Firewall::text(view, 41234);
+            Loc::choose(u"en"_s);
+            QVERIFY2(spanish != english && spanish.contains(u"TCP entrantes en el puerto 41234."_s),
+                     qPrintable(spanish));
+        }
 
         Loc::choose(u"es"_s);
-        const QString spanish = Firewall::text(FirewallView::willAsk, 41234);
         const QString off = Firewall::text(FirewallView::off, 3000);
         Loc::choose(u"en"_s);
-        QVERIFY2(spanish != willAsk && spanish.contains(u"41234"_s), qPrintable(spanish));
         QCOMPARE(off, u"El firewall está desactivado, así que tu teléfono puede llegar a esta computadora."_s);
     }
 

@@ -153,30 +153,24 @@ private Q_SLOTS:
     void summary_data()
     {
         QTest::addColumn<Reply>("stats");
-        QTest::addColumn<Reply>("phones");
         QTest::addColumn<LibrarySummary>("expected");
-        QTest::addColumn<int>("requests");
         const QByteArray twoPhones = R"([{"photo_count": 10, "total_bytes": 100}, {"media_count": 5}])";
-        QTest::newRow("both read") << ok(twoPhones) << ok(onePhone) << LibrarySummary{true, 15, 100, 2, 1} << 2;
-        QTest::newRow("statistics fail: phones not asked")
-            << status(500) << ok(onePhone) << LibrarySummary{} << 1;
-        QTest::newRow("statistics unreadable: phones not asked")
-            << ok(R"({"photo_count": 1})") << ok(onePhone) << LibrarySummary{} << 1;
-        QTest::newRow("phone list fails") << ok(twoPhones) << status(401) << LibrarySummary{true, 15, 100, 2, -1} << 2;
-        QTest::newRow("no phones") << ok("[]") << ok("[]") << LibrarySummary{true, 0, 0, 0, 0} << 2;
+        QTest::newRow("read") << ok(twoPhones) << LibrarySummary{true, 15, 100, 2, -1};
+        QTest::newRow("statistics fail") << status(500) << LibrarySummary{};
+        QTest::newRow("statistics unreadable") << ok(R"({"photo_count": 1})") << LibrarySummary{};
+        QTest::newRow("no phones") << ok("[]") << LibrarySummary{true, 0, 0, 0, -1};
     }
 
+    // The statistics alone: the phone list is the caller's one read.
     void summary()
     {
         QFETCH(Reply, stats);
-        QFETCH(Reply, phones);
         QFETCH(LibrarySummary, expected);
-        QFETCH(int, requests);
         TestHttpServer server;
         server.answer("/gallery/devices/stats", stats);
-        server.answer("/gallery/devices", phones);
+        server.answer("/gallery/devices", ok(onePhone));
         QVERIFY(QCoro::waitFor(HubClient::summary(local(server.port(), u"k"_s))) == expected);
-        QCOMPARE(server.received.size(), requests);
+        QCOMPARE(server.received.size(), 1);
         QCOMPARE(server.received.first().target, "/gallery/devices/stats"_ba);
     }
 
@@ -313,7 +307,7 @@ private Q_SLOTS:
         const QMap<QString, bool> noAnswers{{u"health"_s, false}, {u"pairing"_s, false}, {u"phones"_s, false},
                                             {u"summary"_s, false}, {u"rename"_s, false}};
         QCOMPARE(gaveAnAnswer, noAnswers);
-        QCOMPARE(server.received.size(), 5); // summary never got to ask for the phone list
+        QCOMPARE(server.received.size(), 5); // one request each
     }
 };
 

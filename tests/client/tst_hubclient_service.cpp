@@ -84,7 +84,6 @@ private Q_SLOTS:
         QCOMPARE(summary.mediaCount, 4);
         QVERIFY(summary.totalBytes > 0);
         QCOMPARE(summary.deviceCount, 1);
-        QCOMPARE(summary.pairedDeviceCount, 1);
 
         QVERIFY(QCoro::waitFor(HubClient::damaged(target())) == DamagedCopies{});
         QVERIFY(QCoro::waitFor(HubClient::preview(target())) == PreviewPreparation{});
@@ -137,7 +136,6 @@ private Q_SLOTS:
         phones = QCoro::waitFor(HubClient::phones(target()));
         QVERIFY(phones);
         QVERIFY(phones->isEmpty());
-        QCOMPARE(QCoro::waitFor(HubClient::summary(target())).pairedDeviceCount, 0);
     }
 };
 

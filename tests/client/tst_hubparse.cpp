@@ -1,5 +1,6 @@
 #include "HubDates.h"
 #include "HubParse.h"
+#include "JsonValues.h"
 #include "Loc.h"
 
 #include <QJsonArray>
@@ -114,7 +115,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, json);
         QFETCH(std::optional<qint64>, expected);
-        QCOMPARE(HubParse::integer(jsonValue(json)), expected);
+        QCOMPARE(JsonValues::integer(jsonValue(json)), expected);
     }
 
     void string_data()
@@ -137,7 +138,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, json);
         QFETCH(std::optional<QString>, expected);
-        QCOMPARE(HubParse::string(jsonValue(json)), expected);
+        QCOMPARE(JsonValues::string(jsonValue(json)), expected);
     }
 
     void date_data()

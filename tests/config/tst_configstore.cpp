@@ -245,7 +245,9 @@ private Q_SLOTS:
                                                "^\\[ConfigStore\\] config did not decode; kept it as .+")));
         const auto store = open();
 
-        // The whole file is ignored, not only its bad part.
+        // The whole file is ignored, not only its bad part; the copy kept
+        // aside, saving goes on.
+        QVERIFY(!store->savesHeldBack());
         QCOMPARE(store->setupCompleted(), false);
         QVERIFY(tokenShape.match(store->apiToken()).hasMatch());
         QCOMPARE(objectOf(TestFiles::read(m_file)), defaultsWith(store->apiToken()));
@@ -280,6 +282,7 @@ private Q_SLOTS:
         expectSaveFailure();
         const auto store = open();
         AtomicFile::setWriteFunction(nullptr);
+        QVERIFY(store->savesHeldBack());
         expectSaveFailure();
         QVERIFY(!store->save());
         QCOMPARE(TestFiles::read(m_file), QByteArray("{ my own edit"));
@@ -310,6 +313,7 @@ private Q_SLOTS:
         const auto store = open();
         QCOMPARE(store->setupCompleted(), false);
         QVERIFY(tokenShape.match(store->apiToken()).hasMatch());
+        QVERIFY(store->savesHeldBack());
         expectSaveFailure();
         QVERIFY(!store->save());
         if (folderInItsPlace) {
@@ -328,6 +332,7 @@ private Q_SLOTS:
         AtomicFile::setWriteFunction(fullDisk);
         expectSaveFailure();
         QVERIFY(!store->save());
+        QVERIFY(!store->savesHeldBack()); // a failed write holds nothing back
         QCOMPARE(TestFiles::read(m_file), before);
         QCOMPARE(store->port(), 4000);
         QCOMPARE(TestFiles::entries(folder()), QStringList{QStringLiteral("config.json")});

@@ -70,7 +70,7 @@ private:
     {
         m_proxy->setMode(mode);
         QList<Read> reads{{"phones", 10000}, {"activity", 10000}, {"damaged", 10000},
-                          {"preview", 10000}, {"pairing", 4000},  {"summary", 20000}};
+                          {"preview", 10000}, {"pairing", 4000},  {"summary", 10000}};
         QElapsedTimer clock;
         clock.start();
         std::vector<QCoro::Task<>> tasks;
@@ -129,7 +129,7 @@ private Q_SLOTS:
             QVERIFY2(read.tookMs <= read.limitMs + slackMs, qPrintable(describe(spoiled)));
             // Silence is ended by the read's own limit (a coarse timer, which
             // may fire up to 5 % early), not earlier.
-            if (mode == FaultyProxy::Mode::silent && read.name != std::string_view("summary"))
+            if (mode == FaultyProxy::Mode::silent)
                 QVERIFY2(read.tookMs >= read.limitMs * 95 / 100 - 100, qPrintable(describe(spoiled)));
         }
 

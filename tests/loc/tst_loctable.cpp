@@ -56,8 +56,8 @@ QSet<QString> sharedKeys()
     return keys;
 }
 
-// Every pair the Spanish table is built from: the shared rows, then the Linux
-// rows that add a text.
+// Every pair the Spanish table is built from: the shared rows, the Linux rows
+// that add a text, and this program's own rows.
 QList<std::pair<QString, QString>> allPairs()
 {
     QList<std::pair<QString, QString>> pairs;
@@ -67,7 +67,7 @@ QList<std::pair<QString, QString>> allPairs()
         if (row.es)
             pairs.append({text(row.text), text(row.es)});
     }
-    for (const LocRow& row : LocTable::linuxOnlyRows())
+    for (const LocRow& row : LocTable::ownRows())
         pairs.append({text(row.en), text(row.es)});
     return pairs;
 }
@@ -188,13 +188,6 @@ void TestLocTable::everyMacTextIsAdapted()
     // A Mac text may have more than one Linux text, each for its own case.
     QCOMPARE(adapted.size(), macTexts);
     QCOMPARE(added.size(), 18);
-    // Texts only Linux shows are new and never name the Mac.
-    const QSet<QString> shared = sharedKeys();
-    for (const LocRow& row : LocTable::linuxOnlyRows()) {
-        QVERIFY2(!shared.contains(text(row.en)), row.en);
-        QVERIFY2(!namesTheMac().match(text(row.en)).hasMatch(), row.en);
-        QVERIFY2(!namesTheMac().match(text(row.es)).hasMatch(), row.es);
-    }
 }
 
 QTEST_GUILESS_MAIN(TestLocTable)

@@ -7,6 +7,7 @@
 #include "HubModel.h"
 #include "ModelTestSupport.h"
 
+#include "AtomicFile.h"
 #include "ConfigStore.h"
 #include "FolderKeys.h"
 #include "HubPaths.h"
@@ -20,8 +21,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSemaphore>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -105,6 +109,45 @@ BackupRun run(const QString& phone, const QDateTime& ended)
     return run;
 }
 
+// Answers the five reads of a pass as a library with 3 photos and two
+// phones does.
+void serveLibrary(TestHttpServer& service)
+{
+    service.answer("/gallery/devices/stats", ok(QJsonArray{QJsonObject{{u"media_count"_s, 3}}}));
+    service.answer("/gallery/devices", ok(QJsonArray{QJsonObject{{u"id"_s, u"d1"_s}, {u"name"_s, u"Pixel"_s}},
+                                                     QJsonObject{{u"id"_s, u"d2"_s}, {u"name"_s, u"Tab"_s}}}));
+    service.answer("/gallery/activity?days=30", ok(QJsonArray{}));
+    service.answer("/gallery/damaged", ok(QJsonObject{{u"waiting"_s, 0}, {u"gone"_s, 0}}));
+    service.answer("/gallery/preview-status",
+                   ok(QJsonObject{{u"remaining"_s, 0}, {u"automatic"_s, true}, {u"diskFull"_s, false}}));
+}
+
+// The log lines of the model's read failures and recoveries, while it lives.
+class ReadLogLines {
+public:
+    ReadLogLines()
+    {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.contains(u"'s library (port "_s))
+                s_lines->append(text);
+        });
+    }
+    ~ReadLogLines()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    // The lines so far that contain `part`.
+    QStringList with(const QString& part) const { return m_lines.filter(part); }
+    qsizetype size() const { return m_lines.size(); }
+
+private:
+    static inline QStringList* s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
 // The firewall as the watch sees it: a verdict, and whether a titled window
 // is on screen.
 struct FirewallScript {
@@ -116,6 +159,28 @@ struct FirewallScript {
 QCoro::Task<FirewallView> answer(FirewallView verdict)
 {
     co_return verdict;
+}
+
+
+// The English words a Spanish text must not hold; a word of a name or a
+// number never is one of them.
+QStringList englishWords(const QString& text)
+{
+    static const QSet<QString> english{
+        u"the"_s,    u"since"_s,   u"remove"_s,  u"removed"_s, u"couldn't"_s, u"profile"_s, u"phone"_s,
+        u"phones"_s, u"photos"_s,  u"backup"_s,  u"backups"_s, u"last"_s,     u"this"_s,    u"and"_s,
+        u"to"_s,     u"is"_s,      u"are"_s,     u"yet"_s,     u"free"_s,     u"today"_s,   u"yesterday"_s,
+        u"ago"_s,    u"folder"_s,  u"drive"_s,   u"rename"_s,  u"name"_s,     u"it"_s,      u"its"_s,
+        u"from"_s,   u"with"_s,    u"was"_s,     u"not"_s,     u"can't"_s,    u"for"_s,     u"stopped"_s,
+        u"paused"_s, u"checking"_s, u"save"_s,   u"needs"_s,   u"show"_s,     u"open"_s,    u"of"_s};
+    QStringList found;
+    static const QRegularExpression words(u"[A-Za-z']+"_s);
+    for (auto match = words.globalMatch(text); match.hasNext();) {
+        const QString word = match.next().captured().toLower();
+        if (english.contains(word))
+            found << word;
+    }
+    return found;
 }
 
 } // namespace
@@ -379,6 +444,62 @@ private Q_SLOTS:
         QCOMPARE(m_reads->count.load(), 2);
     }
 
+    // A pass asks each of a profile's lists once: the phone list serves the
+    // phones and the summary's phone count alike.
+    void passReadsEachListOnce()
+    {
+        TestHttpServer service;
+        serveLibrary(service);
+        m_config->setPeople({profile(u"Ana"_s, service.port(), u"k"_s)});
+        QVERIFY(runService());
+        HubModel& hub = model();
+        QVERIFY(pass(hub));
+
+        QHash<QByteArray, int> asked;
+        for (const TestHttpServer::Request& request : std::as_const(service.received))
+            ++asked[request.target];
+        const QHash<QByteArray, int> once{{"/gallery/devices/stats", 1}, {"/gallery/devices", 1},
+                                          {"/gallery/activity?days=30", 1}, {"/gallery/damaged", 1},
+                                          {"/gallery/preview-status", 1}};
+        QCOMPARE(asked, once);
+        QVERIFY(hub.totals().isKnown);
+        QCOMPARE(hub.totals().mediaCount, 3);
+        QCOMPARE(hub.totals().pairedDeviceCount, 2);
+    }
+
+    // A failed read is logged once per profile and kind of failure, not at
+    // every pass; a profile read again says so, and a new failure is told anew.
+    void failedReadsAreLoggedOnce()
+    {
+        TestHttpServer ana; // answers nothing yet: 404 everywhere
+        const Profile anaProfile = profile(u"Ana"_s, ana.port(), u"k"_s);
+        const Profile ben = profile(u"Ben"_s, freePort(), u"k"_s); // nothing listens
+        const Profile cora = profile(u"Cora"_s, 1);                // no key file
+        m_config->setPeople({anaProfile, ben, cora});
+        QVERIFY(runService());
+        HubModel& hub = model();
+        ReadLogLines log;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(pass(hub));
+        QCOMPARE(log.size(), 3);
+        QCOMPARE(log.with(u"Ana's library"_s).size(), 1);
+        QVERIFY(log.with(u"Ana's library"_s).first().contains(u"with HTTP 404"_s));
+        QCOMPARE(log.with(u"Ben's library"_s).size(), 1);
+        QVERIFY(log.with(u"Ben's library"_s).first().contains(u"did not answer"_s));
+        QCOMPARE(log.with(u"Cora's library"_s).size(), 1);
+        QVERIFY(log.with(u"Cora's library"_s).first().contains(u"access key could not be read"_s));
+
+        serveLibrary(ana);
+        QVERIFY(pass(hub));
+        QVERIFY(pass(hub));
+        QCOMPARE(log.with(u"Ana's library (port "_s + QString::number(ana.port()) + u") is read again"_s).size(), 1);
+        ana.answer("/gallery/devices", status(401));
+        QVERIFY(pass(hub));
+        QVERIFY(pass(hub));
+        QCOMPARE(log.with(u"refused the folder's key for /gallery/devices (HTTP 401)"_s).size(), 1);
+        QCOMPARE(log.size(), 5);
+    }
+
     // An ordinary notice goes by itself unless a newer one replaced it; a
     // warning stays until replaced.
     void noticesReplaceEachOther()
@@ -425,6 +546,110 @@ private Q_SLOTS:
         remove(shown[0]);
         QTRY_VERIFY(hub.notice() && !hub.notice()->warning);
         QTRY_COMPARE(hub.notice(), std::nullopt);
+    }
+
+    // In Spanish, nothing the rows, notices and requests hold is English.
+    void spanishLeavesNoEnglish()
+    {
+        TestHttpServer service;
+        service.answer("/gallery/devices/d1", ok(QJsonObject{}));
+        const Profile ana = profile(u"Ana"_s, service.port(), u"k"_s);
+        const Profile ben = profile(u"Ben"_s, 2);
+        m_config->setPeople({ana, ben});
+        HubModel& hub = model();
+        Loc::choose(u"es"_s);
+        const auto restore = qScopeGuard([] { Loc::choose(u"en"_s); });
+
+        QStringList texts;
+        const auto take = [&texts](const QString& where, const QString& text) { texts << where + u": "_s + text; };
+        const QList<PairedPhone> phones{phone(u"d1"_s, u"Pixel"_s, kStart.addDays(-3))};
+        PersonState anaState = reached(ana, phones, 12);
+        anaState.free = 5'000'000'000;
+        anaState.total = 500'000'000'000;
+        anaState.backups = QList<BackupRun>{run(u"Pixel"_s, kStart.addDays(-2)), run(u"Pixel"_s, kStart.addDays(-1))};
+        (*anaState.backups)[0].detail = u"unauthorized"_s;
+        (*anaState.backups)[1].detail = u"disk_full"_s;
+        hub.apply({anaState, reached(ben, {}, 0)}, {{ana.id, phones}, {ben.id, {}}}, m_now);
+        for (auto row = hub.rows().cbegin(); row != hub.rows().cend(); ++row) {
+            for (const QString& text : {row->line, row->lineSuffix, row->listNote, row->phonesHeading, row->countText,
+                                        row->bytesText, row->freeText, row->stateText})
+                take(u"row"_s, text);
+            for (const ProblemItem& item : row->problems) {
+                for (const QString& text : {item.problem.title, item.problem.description,
+                                            item.problem.actionText.value_or(QString()), item.sinceText})
+                    take(u"problem"_s, text);
+            }
+            for (const ActivityLine& line : row->activity)
+                take(u"activity"_s, line.status.text + u" "_s + line.detail);
+        }
+        QVERIFY(!hub.row(ana.id).problems.isEmpty());
+
+        const auto takeConfirm = [&] {
+            QVERIFY(hub.confirm());
+            const ConfirmRequest request = *hub.confirm();
+            hub.setConfirm(std::nullopt);
+            take(u"confirm"_s, request.title + u" "_s + request.message + u" "_s + request.button);
+            request.action();
+        };
+        const auto takeNotice = [&] {
+            QTRY_VERIFY(hub.notice());
+            take(u"notice"_s, hub.notice()->text);
+            hub.setNotice(std::nullopt);
+        };
+
+        hub.promptRename(ana.id);
+        QVERIFY(hub.prompt());
+        const PromptRequest rename = *hub.prompt();
+        take(u"prompt"_s, rename.title + u" "_s + rename.message + u" "_s + rename.button);
+        rename.action(u"Ben"_s); // taken: the store refuses it
+        takeNotice();
+
+        hub.promptRenamePhone(phones[0], ana.id);
+        QVERIFY(hub.prompt());
+        take(u"prompt"_s, hub.prompt()->title + u" "_s + hub.prompt()->message);
+
+        hub.confirmRemovePhone(phones[0], ana.id);
+        takeConfirm();
+        takeNotice();
+
+        AtomicFile::setWriteFunction([](int, const void*, size_t) -> ssize_t {
+            errno = EIO;
+            return -1;
+        });
+        const auto writes = qScopeGuard([] { AtomicFile::setWriteFunction(nullptr); });
+        hub.confirmRemove(ana.id);
+        takeConfirm();
+        takeNotice();
+
+        QStringList english;
+        for (const QString& text : std::as_const(texts)) {
+            if (const QStringList words = englishWords(text); !words.isEmpty())
+                english << text + u"  <- "_s + words.join(u", "_s);
+        }
+        QVERIFY2(english.isEmpty(), qPrintable(english.join(u"\n"_s)));
+    }
+
+    // A configuration file that could not be read holds every save back;
+    // the model says so, naming the file, in the current language.
+    void unreadConfigurationIsShown()
+    {
+        QCOMPARE(model().configNotice(), QString());
+
+        const QString file = m_root.filePath(u"held/config.json"_s);
+        QVERIFY(QDir().mkpath(file)); // a folder where the file belongs: it cannot be read
+        ConfigStore held(file, m_root.filePath(u"main"_s), [] { return u"127.0.0.1"_s; });
+        ProfilesStore store(held);
+        HubModel hub(held, store, *m_server, ModelTestSupport::platform(m_desktop));
+        const QString english = hub.configNotice();
+        QVERIFY2(english.contains(file) && english.contains(u"nothing you change is saved"_s), qPrintable(english));
+
+        QSignalSpy changed(&hub, &HubModel::configNoticeChanged);
+        Loc::choose(u"es"_s);
+        const QString spanish = hub.configNotice();
+        Loc::choose(u"en"_s);
+        QCOMPARE(changed.size(), 2);
+        QVERIFY2(spanish.contains(file) && englishWords(spanish).isEmpty(), qPrintable(spanish));
+        QCOMPARE(hub.configNotice(), english);
     }
 
     // The watch looks often while the firewall blocks, seldom otherwise, and
@@ -547,7 +772,7 @@ private Q_SLOTS:
         QCOMPARE(row.countText, u"—"_s);
         QCOMPARE(row.phoneNames, (QStringList{u"Ana's phone"_s, u"Ana's tablet"_s}));
         QCOMPARE(row.target, std::nullopt);
-        QCOMPARE(row.problems.last().problem.key, u"unavailable"_s); // after "paused": no service runs here
+        QCOMPARE(row.problems.last().problem.key, ProblemKey::unavailable); // after "paused": no service runs here
 
         // Every read failed: the totals stay.
         PersonState benFailed = reached(ben, {});

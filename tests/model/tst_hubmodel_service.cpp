@@ -213,9 +213,9 @@ private Q_SLOTS:
         const ProfileRowState cora = row(m_cora);
         QCOMPARE(cora.problems.size(), 1);
         const ProblemItem pairing = cora.problems.first();
-        QCOMPARE(pairing.problem.key, u"pair"_s);
+        QCOMPARE(pairing.problem.key, ProblemKey::pair);
         QCOMPARE(pairing.problem.title, u"Needs pairing"_s);
-        QCOMPARE(pairing.problem.action, std::optional(u"show-code"_s));
+        QCOMPARE(pairing.problem.action, std::optional(ProblemAction::showCode));
         QVERIFY(pairing.problem.since);
         QCOMPARE(pairing.sinceText, u"since "_s + ProfileStatus::day(*pairing.problem.since,
                                                                     QDateTime::currentDateTimeUtc(),
@@ -310,7 +310,7 @@ private Q_SLOTS:
         QCOMPARE(ben.line, QString());
         QCOMPARE(ben.phoneNames, QStringList{u"Ben's phone"_s});
         QVERIFY(ben.hasPhones);
-        QCOMPARE(ben.problems.first().problem.key, u"unavailable"_s);
+        QCOMPARE(ben.problems.first().problem.key, ProblemKey::unavailable);
         QCOMPARE(row(m_ana).countText, u"5"_s); // the others read on
 
         QVERIFY(QDir().rename(away, m_ben.folder));

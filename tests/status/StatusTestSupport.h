@@ -1,9 +1,11 @@
 #pragma once
 
-// Helpers shared by the status wording tests: the language, a fixed time
-// zone and moments in it.
+// Helpers shared by the status wording tests and the model's tests of the
+// same records: the language, a fixed time zone and moments in it, and
+// phone records.
 
 #include "Loc.h"
+#include "PairedPhone.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <optional>
 
 namespace StatusTestSupport {
 
@@ -45,6 +48,29 @@ inline QTimeZone zone()
 inline QDateTime at(int year, int month, int day, int hour = 12, int minute = 0, int second = 0)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), zone()).toUTC();
+}
+
+// A phone record "Phone <id>" with `tag` as its phoneTag (a null tag: none).
+inline PairedPhone taggedPhone(const QString& id, const QString& tag, std::optional<QDateTime> lastSeen,
+                               std::optional<QDateTime> created = std::nullopt)
+{
+    PairedPhone phone;
+    phone.id = id;
+    phone.name = QStringLiteral("Phone ") + id;
+    phone.reportedName = phone.name;
+    phone.phoneTag = tag.isNull() ? std::nullopt : std::optional<QString>(tag);
+    phone.lastSeenAt = lastSeen;
+    phone.createdAt = created;
+    phone.mediaCount = 0;
+    return phone;
+}
+
+// `phone` named `name`, a name the user gave it unless `custom` is false.
+inline PairedPhone named(PairedPhone phone, const QString& name, bool custom = true)
+{
+    phone.name = name;
+    phone.hasCustomName = custom;
+    return phone;
 }
 
 // A text made when a table row runs, in the language the row asks for.

@@ -2,7 +2,6 @@
 #include "ProfilePhones.h"
 #include "StatusTestSupport.h"
 
-#include <QCoro/QCoroTask>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -11,27 +10,6 @@ using namespace StatusTestSupport;
 namespace {
 
 const QDateTime kNow = at(2024, 5, 3, 15, 5);
-
-PairedPhone phone(const QString& id, const QString& tag, std::optional<QDateTime> lastSeen,
-                  std::optional<QDateTime> created = std::nullopt)
-{
-    PairedPhone phone;
-    phone.id = id;
-    phone.name = u"Phone "_s + id;
-    phone.reportedName = phone.name;
-    phone.phoneTag = tag.isNull() ? std::nullopt : std::optional<QString>(tag);
-    phone.lastSeenAt = lastSeen;
-    phone.createdAt = created;
-    phone.mediaCount = 0;
-    return phone;
-}
-
-PairedPhone named(PairedPhone phone, const QString& name, bool custom = true)
-{
-    phone.name = name;
-    phone.hasCustomName = custom;
-    return phone;
-}
 
 PairedPhone backedUp(PairedPhone phone, const QString& name, std::optional<QDateTime> created,
                      std::optional<QDateTime> lastBackup = std::nullopt)
@@ -42,16 +20,7 @@ PairedPhone backedUp(PairedPhone phone, const QString& name, std::optional<QDate
     return phone;
 }
 
-struct Call {
-    QString profile;
-    QString phoneId;
-    QString name;
-    friend bool operator==(const Call&, const Call&) = default;
-};
-
 } // namespace
-
-Q_DECLARE_METATYPE(Call)
 
 class TestProfilePhones : public QObject
 {
@@ -60,8 +29,6 @@ class TestProfilePhones : public QObject
 private Q_SLOTS:
     void shown_data();
     void shown();
-    void carryNames_data();
-    void carryNames();
     void text_data();
     void text();
     void line_data();
@@ -78,20 +45,20 @@ void TestProfilePhones::shown_data()
     QTest::addColumn<PhonesByProfile>("lastKnown");
     QTest::addColumn<PhonesByProfile>("expected");
 
-    const PairedPhone oldA = phone(u"a1"_s, u"t"_s, at(2024, 5, 1));
-    const PairedPhone newB = phone(u"b1"_s, u"t"_s, at(2024, 5, 2));
+    const PairedPhone oldA = taggedPhone(u"a1"_s, u"t"_s, at(2024, 5, 1));
+    const PairedPhone newB = taggedPhone(u"b1"_s, u"t"_s, at(2024, 5, 2));
     QTest::newRow("paired again elsewhere")
         << PhonesByProfile{{u"A"_s, {oldA}}, {u"B"_s, {newB}}} << PhonesByProfile{}
         << PhonesByProfile{{u"A"_s, {}}, {u"B"_s, {newB}}};
 
-    const PairedPhone createdLater = phone(u"a1"_s, u"t"_s, std::nullopt, at(2024, 5, 2));
-    const PairedPhone createdEarlier = phone(u"b1"_s, u"t"_s, std::nullopt, at(2024, 5, 1));
+    const PairedPhone createdLater = taggedPhone(u"a1"_s, u"t"_s, std::nullopt, at(2024, 5, 2));
+    const PairedPhone createdEarlier = taggedPhone(u"b1"_s, u"t"_s, std::nullopt, at(2024, 5, 1));
     QTest::newRow("created later wins")
         << PhonesByProfile{{u"A"_s, {createdLater}}, {u"B"_s, {createdEarlier}}} << PhonesByProfile{}
         << PhonesByProfile{{u"A"_s, {createdLater}}, {u"B"_s, {}}};
 
-    const PairedPhone undatedB = phone(u"b1"_s, u"t"_s, std::nullopt);
-    const PairedPhone undatedA = phone(u"a1"_s, u"t"_s, std::nullopt);
+    const PairedPhone undatedB = taggedPhone(u"b1"_s, u"t"_s, std::nullopt);
+    const PairedPhone undatedA = taggedPhone(u"a1"_s, u"t"_s, std::nullopt);
     QTest::newRow("tie: first profile id wins")
         << PhonesByProfile{{u"B"_s, {undatedB}}, {u"A"_s, {undatedA}}} << PhonesByProfile{}
         << PhonesByProfile{{u"A"_s, {undatedA}}, {u"B"_s, {}}};
@@ -101,9 +68,9 @@ void TestProfilePhones::shown_data()
         << PhonesByProfile{{u"A"_s, {oldA}}} << PhonesByProfile{{u"A"_s, {}}, {u"B"_s, {newB}}}
         << PhonesByProfile{{u"A"_s, {}}, {u"B"_s, {newB}}};
 
-    const PairedPhone untagged = phone(u"a2"_s, QString(), at(2020, 1, 1));
-    const PairedPhone emptyTag = phone(u"a3"_s, u""_s, at(2020, 1, 1));
-    const PairedPhone twin = phone(u"b2"_s, u"t"_s, at(2024, 4, 1));
+    const PairedPhone untagged = taggedPhone(u"a2"_s, QString(), at(2020, 1, 1));
+    const PairedPhone emptyTag = taggedPhone(u"a3"_s, u""_s, at(2020, 1, 1));
+    const PairedPhone twin = taggedPhone(u"b2"_s, u"t"_s, at(2024, 4, 1));
     QTest::newRow("untagged always, twins together")
         << PhonesByProfile{{u"A"_s, {oldA, untagged, emptyTag}}, {u"B"_s, {twin, newB}}} << PhonesByProfile{}
         << PhonesByProfile{{u"A"_s, {untagged, emptyTag}}, {u"B"_s, {twin, newB}}};
@@ -117,73 +84,6 @@ void TestProfilePhones::shown()
     QCOMPARE(ProfilePhones::shown(read, lastKnown), expected);
 }
 
-void TestProfilePhones::carryNames_data()
-{
-    QTest::addColumn<PhonesByProfile>("read");
-    QTest::addColumn<NameCarryFailures>("failedAt");
-    QTest::addColumn<bool>("accepted");
-    QTest::addColumn<QList<Call>>("calls");
-    QTest::addColumn<NameCarryFailures>("expectedFailedAt");
-    QTest::addColumn<QString>("shownName"); // B's record in the shown map afterwards
-
-    const PairedPhone mum = named(phone(u"a1"_s, u"t"_s, at(2024, 5, 1)), u"Mum's phone"_s);
-    const PairedPhone fresh = phone(u"b1"_s, u"t"_s, at(2024, 5, 2));
-    const PhonesByProfile read{{u"A"_s, {mum}}, {u"B"_s, {fresh}}};
-    const QString key = u"B/b1"_s;
-    const Call call{u"B"_s, u"b1"_s, u"Mum's phone"_s};
-
-    QTest::newRow("carried") << read << NameCarryFailures{} << true << QList{call} << NameCarryFailures{}
-                             << u"Mum's phone"_s;
-    QTest::newRow("failed") << read << NameCarryFailures{} << false << QList{call}
-                            << NameCarryFailures{{key, kNow}} << fresh.name;
-    QTest::newRow("backing off") << read << NameCarryFailures{{key, kNow.addSecs(-599)}} << true << QList<Call>{}
-                                 << NameCarryFailures{{key, kNow.addSecs(-599)}} << fresh.name;
-    QTest::newRow("tried again after 600 s") << read << NameCarryFailures{{key, kNow.addSecs(-600)}} << true
-                                             << QList{call} << NameCarryFailures{} << u"Mum's phone"_s;
-    QTest::newRow("a vanished phone's old failure is forgotten")
-        << read << NameCarryFailures{{key, kNow.addSecs(-599)}, {u"B/gone"_s, kNow.addSecs(-600)}} << true
-        << QList<Call>{} << NameCarryFailures{{key, kNow.addSecs(-599)}} << fresh.name;
-    QTest::newRow("blank name stays")
-        << PhonesByProfile{{u"A"_s, {named(mum, u" \t "_s)}}, {u"B"_s, {fresh}}} << NameCarryFailures{} << true
-        << QList<Call>{} << NameCarryFailures{} << fresh.name;
-
-    // The most recently seen custom name goes, with its spaces.
-    const PairedPhone older = named(phone(u"c1"_s, u"t"_s, at(2024, 4, 1)), u"Old name"_s);
-    const PairedPhone newer = named(phone(u"a1"_s, u"t"_s, at(2024, 5, 1)), u" New name "_s);
-    const PairedPhone latest = phone(u"b1"_s, u"t"_s, at(2024, 5, 3));
-    QTest::newRow("latest custom name")
-        << PhonesByProfile{{u"A"_s, {newer}}, {u"B"_s, {latest}}, {u"C"_s, {older}}} << NameCarryFailures{} << true
-        << QList{Call{u"B"_s, u"b1"_s, u" New name "_s}} << NameCarryFailures{} << u" New name "_s;
-}
-
-void TestProfilePhones::carryNames()
-{
-    QFETCH(PhonesByProfile, read);
-    QFETCH(NameCarryFailures, failedAt);
-    QFETCH(bool, accepted);
-    QFETCH(QList<Call>, calls);
-    QFETCH(NameCarryFailures, expectedFailedAt);
-    QFETCH(QString, shownName);
-
-    const PhonesByProfile shown = ProfilePhones::shown(read, {});
-    QList<Call> made;
-    const auto rename = [&](QString profile, QString phoneId, QString name) -> QCoro::Task<bool> {
-        made << Call{profile, phoneId, name};
-        co_return accepted;
-    };
-    const NameCarry carry = QCoro::waitFor(ProfilePhones::carryNames(read, shown, failedAt, kNow, rename));
-
-    QCOMPARE(made, calls);
-    QCOMPARE(carry.failedAt, expectedFailedAt);
-    PhonesByProfile expectedShown = shown;
-    PairedPhone& record = expectedShown[u"B"_s].first();
-    if (record.name != shownName) {
-        record.name = shownName;
-        record.hasCustomName = true;
-    }
-    QCOMPARE(carry.shown, expectedShown);
-}
-
 void TestProfilePhones::text_data()
 {
     QTest::addColumn<QString>("language");
@@ -192,10 +92,10 @@ void TestProfilePhones::text_data()
     QTest::addColumn<PhoneListText>("expected");
 
     const QString en = u"en"_s;
-    const PairedPhone first = backedUp(phone(u"1"_s, {}, {}), u"iPhone"_s, at(2024, 1, 1), kNow.addSecs(-3600));
-    const PairedPhone second = backedUp(phone(u"2"_s, {}, {}), u"iPad"_s, at(2024, 2, 1), kNow.addSecs(-300));
-    const PairedPhone undated = backedUp(phone(u"3"_s, {}, {}), u"Pixel"_s, {}, {});
-    const PairedPhone sameName = backedUp(phone(u"4"_s, {}, {}), u"iPhone"_s, at(2024, 3, 1), {});
+    const PairedPhone first = backedUp(taggedPhone(u"1"_s, {}, {}), u"iPhone"_s, at(2024, 1, 1), kNow.addSecs(-3600));
+    const PairedPhone second = backedUp(taggedPhone(u"2"_s, {}, {}), u"iPad"_s, at(2024, 2, 1), kNow.addSecs(-300));
+    const PairedPhone undated = backedUp(taggedPhone(u"3"_s, {}, {}), u"Pixel"_s, {}, {});
+    const PairedPhone sameName = backedUp(taggedPhone(u"4"_s, {}, {}), u"iPhone"_s, at(2024, 3, 1), {});
 
     QTest::newRow("same name once") << en << QList{first, sameName} << false
                                     << PhoneListText{{u"iPhone"_s}, u" · last backup 1 hour ago"_s,
@@ -209,7 +109,7 @@ void TestProfilePhones::text_data()
     QTest::newRow("never backed up") << en << QList{undated} << false
                                      << PhoneListText{{u"Pixel"_s}, {}, {}, u"PHONES"_s};
     QTest::newRow("none") << en << QList<PairedPhone>{} << false << PhoneListText{{}, {}, {}, u"PHONES"_s};
-    const PairedPhone yesterday = backedUp(phone(u"5"_s, {}, {}), u"Pixel"_s, at(2024, 3, 1), at(2024, 5, 2, 9));
+    const PairedPhone yesterday = backedUp(taggedPhone(u"5"_s, {}, {}), u"Pixel"_s, at(2024, 3, 1), at(2024, 5, 2, 9));
     QTest::newRow("es") << u"es"_s << QList{first, yesterday} << false
                         << PhoneListText{{u"iPhone"_s, u"Pixel"_s}, u" · último respaldo: hace 1 hora"_s,
                                          u"Último respaldo: hace 1 hora"_s, u"TELÉFONOS · 2"_s};

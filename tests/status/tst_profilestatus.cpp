@@ -64,12 +64,16 @@ ProfileStatusInput input(QList<PairedPhone> phones = {}, QList<BackupRun> runs =
     return in;
 }
 
-ProfileProblem problem(const QString& key, const QString& title, const QString& description,
-                       std::optional<QDateTime> since = std::nullopt, std::optional<QString> actionText = std::nullopt,
-                       std::optional<QString> action = std::nullopt)
+std::optional<ProfileProblem> problem(ProblemKey key, const QString& title, const QString& description,
+                                      std::optional<QDateTime> since = std::nullopt,
+                                      std::optional<QString> actionText = std::nullopt,
+                                      std::optional<ProblemAction> action = std::nullopt)
 {
     return ProfileProblem{key, title, description, since, actionText, action};
 }
+
+// A row whose problems are not compared in full.
+const std::optional<ProfileProblem> noProblem;
 
 } // namespace
 
@@ -95,10 +99,10 @@ void TestProfileStatus::compute_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<ProfileStatusInput>("in");
-    QTest::addColumn<QStringList>("keys");
-    QTest::addColumn<ProfileProblem>("last"); // the last problem in full; no key: not compared
+    QTest::addColumn<QList<ProblemKey>>("keys");
+    QTest::addColumn<std::optional<ProfileProblem>>("last"); // the last problem in full; none: not compared
     QTest::addColumn<QString>("stateText");
-    QTest::addColumn<QString>("stateKind");
+    QTest::addColumn<StateKind>("stateKind");
     QTest::addColumn<bool>("mentionsLastBackup");
 
     const QString en = u"en"_s;
@@ -111,18 +115,18 @@ void TestProfileStatus::compute_data()
     unreachable.online = false;
     unreachable.available = false;
     QTest::newRow("stopped and unreachable")
-        << en << unreachable << QStringList{u"paused"_s, u"unavailable"_s}
-        << problem(u"unavailable"_s, u"Folder not available"_s,
+        << en << unreachable << QList<ProblemKey>{ProblemKey::paused, ProblemKey::unavailable}
+        << problem(ProblemKey::unavailable, u"Folder not available"_s,
                    u"/media/ana/Disk/Photos can't be reached. If it's on a drive that has been unplugged, plug it back in."_s)
-        << QString() << u"plain"_s << false;
+        << QString() << StateKind::plain << false;
 
     ProfileStatusInput stopped = input({reporting(u"iPhone"_s, 5, kNow.addSecs(-3600))});
     stopped.online = false;
     QTest::newRow("stopped, state still worded")
-        << en << stopped << QStringList{u"paused"_s}
-        << problem(u"paused"_s, u"Backups paused"_s,
+        << en << stopped << QList<ProblemKey>{ProblemKey::paused}
+        << problem(ProblemKey::paused, u"Backups paused"_s,
                    u"The backup service on this computer is stopped, so phones can't back up. Start it again from the tray icon."_s)
-        << u"5 to go"_s << u"go"_s << false;
+        << u"5 to go"_s << StateKind::go << false;
 
     // Three refusals since the last contact, given newest first; one before it.
     const QList<BackupRun> refused{attempt(u"unauthorized"_s, at(2024, 5, 3, 11)),
@@ -130,45 +134,45 @@ void TestProfileStatus::compute_data()
                                    attempt(u"unauthorized"_s, at(2024, 5, 3, 9)),
                                    attempt(u"unauthorized"_s, at(2024, 4, 30))};
     QTest::newRow("refused since last contact")
-        << en << input(seenBefore, refused) << QStringList{u"pair"_s}
-        << problem(u"pair"_s, u"Needs pairing"_s,
+        << en << input(seenBefore, refused) << QList<ProblemKey>{ProblemKey::pair}
+        << problem(ProblemKey::pair, u"Needs pairing"_s,
                    u"This computer refused Ana's iPhone 3 times since yesterday. Show the code and scan it with the phone."_s,
-                   yesterday, u"Show Pairing QR Code"_s, u"show-code"_s)
-        << u"Nothing backed up yet"_s << u"plain"_s << false;
+                   yesterday, u"Show Pairing QR Code"_s, ProblemAction::showCode)
+        << u"Nothing backed up yet"_s << StateKind::plain << false;
 
     ProfileStatusInput contactedSince = input({}, {attempt(u"unauthorized"_s, yesterday)});
     PairedPhone removed = phone(u"Old phone"_s);
     removed.lastBackupAt = at(2024, 5, 2, 12);
     contactedSince.everPaired = QList{removed};
     QTest::newRow("contact after the refusal")
-        << en << contactedSince << QStringList{} << ProfileProblem{} << u"Last backup yesterday"_s << u"plain"_s
+        << en << contactedSince << QList<ProblemKey>{} << noProblem << u"Last backup yesterday"_s << StateKind::plain
         << true;
 
-    QTest::newRow("no phone yet") << en << input() << QStringList{} << ProfileProblem{} << u"No phone yet"_s
-                                  << u"plain"_s << false;
+    QTest::newRow("no phone yet") << en << input() << QList<ProblemKey>{} << noProblem << u"No phone yet"_s
+                                  << StateKind::plain << false;
 
     QTest::newRow("other kinds raise nothing")
         << en
         << input(seenBefore, {attempt(u"unauthorized"_s, yesterday, u"import"_s),
                               attempt(u"disk_full"_s, yesterday, QString())})
-        << QStringList{} << ProfileProblem{} << u"Nothing backed up yet"_s << u"plain"_s << false;
+        << QList<ProblemKey>{} << noProblem << u"Nothing backed up yet"_s << StateKind::plain << false;
 
     QTest::newRow("once, no phone")
-        << en << input({}, {attempt(u"no_photo_access"_s, yesterday)}) << QStringList{u"photos"_s}
-        << problem(u"photos"_s, u"No photo access"_s,
+        << en << input({}, {attempt(u"no_photo_access"_s, yesterday)}) << QList<ProblemKey>{ProblemKey::photos}
+        << problem(ProblemKey::photos, u"No photo access"_s,
                    u"Pelorin on the phone can't see the photo library. On the phone, open Settings > Pelorin > Photos and allow access."_s,
                    yesterday)
-        << u"No phone yet"_s << u"plain"_s << false;
+        << u"No phone yet"_s << StateKind::plain << false;
 
     QList<BackupRun> sixtyOne;
     for (int i = 0; i < 61; ++i)
         sixtyOne << attempt(u"disk_full"_s, at(2024, 5, 3, 13, i % 60, i / 60));
     QTest::newRow("at least 60 times")
-        << en << input(seenBefore, sixtyOne) << QStringList{u"disk"_s}
-        << problem(u"disk"_s, u"Computer disk full"_s,
+        << en << input(seenBefore, sixtyOne) << QList<ProblemKey>{ProblemKey::disk}
+        << problem(ProblemKey::disk, u"Computer disk full"_s,
                    u"The drive with Ana's folder filled up, so backups stopped at least 60 times since 2 hours ago. Make room on it, or move the folder to a bigger drive."_s,
-                   at(2024, 5, 3, 13), u"Open folder"_s, u"open-folder"_s)
-        << u"Nothing backed up yet"_s << u"plain"_s << false;
+                   at(2024, 5, 3, 13), u"Open folder"_s, ProblemAction::openFolder)
+        << u"Nothing backed up yet"_s << StateKind::plain << false;
 
     ProfileStatusInput everything = input(seenBefore, {attempt(u"disk_full"_s, yesterday),
                                                        attempt(u"no_photo_access"_s, yesterday),
@@ -177,87 +181,90 @@ void TestProfileStatus::compute_data()
     everything.driveTotalBytes = 100'000'000'000;
     everything.damaged = DamagedCopies{1, 0};
     QTest::newRow("problems in order")
-        << en << everything << QStringList{u"pair"_s, u"photos"_s, u"disk"_s, u"drive"_s, u"damaged"_s}
-        << problem(u"damaged"_s, u"1 damaged"_s,
+        << en << everything
+        << QList<ProblemKey>{ProblemKey::pair, ProblemKey::photos, ProblemKey::disk, ProblemKey::drive,
+                             ProblemKey::damaged}
+        << problem(ProblemKey::damaged, u"1 damaged"_s,
                    u"1 backed-up file is damaged on the drive. The phone will send it again at its next backup."_s)
-        << u"Nothing backed up yet"_s << u"plain"_s << false;
+        << u"Nothing backed up yet"_s << StateKind::plain << false;
 
     ProfileStatusInput full = input();
     full.driveFreeBytes = 2147483647;
     full.driveTotalBytes = 100'000'000'000;
     QTest::newRow("drive full")
-        << en << full << QStringList{u"drive"_s}
-        << problem(u"drive"_s, u"Drive full"_s,
+        << en << full << QList<ProblemKey>{ProblemKey::drive}
+        << problem(ProblemKey::drive, u"Drive full"_s,
                    u"The drive with Ana's folder has 2147483647 bytes free, so it can't take more photos."_s,
-                   std::nullopt, u"Open folder"_s, u"open-folder"_s)
-        << u"No phone yet"_s << u"plain"_s << false;
+                   std::nullopt, u"Open folder"_s, ProblemAction::openFolder)
+        << u"No phone yet"_s << StateKind::plain << false;
     ProfileStatusInput almost = full;
     almost.driveFreeBytes = 2147483648;
     QTest::newRow("drive almost full")
-        << en << almost << QStringList{u"drive"_s}
-        << problem(u"drive"_s, u"Drive almost full"_s, u"The drive with Ana's folder has 2147483648 bytes free."_s,
-                   std::nullopt, u"Open folder"_s, u"open-folder"_s)
-        << u"No phone yet"_s << u"plain"_s << false;
+        << en << almost << QList<ProblemKey>{ProblemKey::drive}
+        << problem(ProblemKey::drive, u"Drive almost full"_s,
+                   u"The drive with Ana's folder has 2147483648 bytes free."_s,
+                   std::nullopt, u"Open folder"_s, ProblemAction::openFolder)
+        << u"No phone yet"_s << StateKind::plain << false;
     ProfileStatusInput roomy = full;
     roomy.driveFreeBytes = 20'000'000'000;
-    QTest::newRow("drive with room") << en << roomy << QStringList{} << ProfileProblem{} << u"No phone yet"_s
-                                     << u"plain"_s << false;
+    QTest::newRow("drive with room") << en << roomy << QList<ProblemKey>{} << noProblem << u"No phone yet"_s
+                                     << StateKind::plain << false;
     ProfileStatusInput noTotal = full;
     noTotal.driveTotalBytes = 0;
-    QTest::newRow("drive of size 0") << en << noTotal << QStringList{} << ProfileProblem{} << u"No phone yet"_s
-                                     << u"plain"_s << false;
+    QTest::newRow("drive of size 0") << en << noTotal << QList<ProblemKey>{} << noProblem << u"No phone yet"_s
+                                     << StateKind::plain << false;
     ProfileStatusInput noDamage = input();
     noDamage.damaged = DamagedCopies{0, 0};
-    QTest::newRow("no damage") << en << noDamage << QStringList{} << ProfileProblem{} << u"No phone yet"_s
-                               << u"plain"_s << false;
+    QTest::newRow("no damage") << en << noDamage << QList<ProblemKey>{} << noProblem << u"No phone yet"_s
+                               << StateKind::plain << false;
 
     QTest::newRow("pending reported")
         << en << input({reporting(u"A"_s, 5, kNow.addSecs(-3600)), reporting(u"B"_s, 0, kNow.addSecs(-60))})
-        << QStringList{} << ProfileProblem{} << u"5 to go"_s << u"go"_s << false;
+        << QList<ProblemKey>{} << noProblem << u"5 to go"_s << StateKind::go << false;
     QTest::newRow("all reported done")
         << en << input({reporting(u"A"_s, 0, kNow.addDays(-6)), reporting(u"B"_s, 0, kNow.addSecs(-60))})
-        << QStringList{} << ProfileProblem{} << u"Backed up"_s << u"ok"_s << false;
+        << QList<ProblemKey>{} << noProblem << u"Backed up"_s << StateKind::ok << false;
     QTest::newRow("old reports")
         << en << input({reporting(u"A"_s, 5, kNow.addDays(-8)), reporting(u"B"_s, 7, kNow.addDays(-9))})
-        << QStringList{} << ProfileProblem{} << u"12 to go"_s << u"plain"_s << false;
+        << QList<ProblemKey>{} << noProblem << u"12 to go"_s << StateKind::plain << false;
     QTest::newRow("old reports, nothing left")
-        << en << input({reporting(u"A"_s, 0, kNow.addDays(-8))}) << QStringList{} << ProfileProblem{} << QString()
-        << u"plain"_s << false;
+        << en << input({reporting(u"A"_s, 0, kNow.addDays(-8))}) << QList<ProblemKey>{} << noProblem << QString()
+        << StateKind::plain << false;
 
     QTest::newRow("es refused")
-        << es << input(seenBefore, refused) << QStringList{u"pair"_s}
-        << problem(u"pair"_s, u"Hay que vincular"_s,
+        << es << input(seenBefore, refused) << QList<ProblemKey>{ProblemKey::pair}
+        << problem(ProblemKey::pair, u"Hay que vincular"_s,
                    u"Esta computadora rechazó iPhone de Ana 3 veces desde ayer. Muestra el código y escanéalo con el teléfono."_s,
-                   yesterday, u"Mostrar código QR de vinculación"_s, u"show-code"_s)
-        << u"Todavía no se respaldó nada"_s << u"plain"_s << false;
+                   yesterday, u"Mostrar código QR de vinculación"_s, ProblemAction::showCode)
+        << u"Todavía no se respaldó nada"_s << StateKind::plain << false;
     ProfileStatusInput damagedEs = input({reporting(u"A"_s, 1500, kNow)});
     damagedEs.damaged = DamagedCopies{1234, 0};
     damagedEs.online = false;
     QTest::newRow("es damaged")
-        << es << damagedEs << QStringList{u"paused"_s, u"damaged"_s}
-        << problem(u"damaged"_s, u"Dañados: 1,234"_s,
+        << es << damagedEs << QList<ProblemKey>{ProblemKey::paused, ProblemKey::damaged}
+        << problem(ProblemKey::damaged, u"Dañados: 1,234"_s,
                    u"1,234 archivos respaldados están dañados en la unidad. El teléfono los volverá a enviar en su próximo respaldo."_s)
-        << u"Faltan 1,500"_s << u"go"_s << false;
+        << u"Faltan 1,500"_s << StateKind::go << false;
 }
 
 void TestProfileStatus::compute()
 {
     QFETCH(QString, language);
     QFETCH(ProfileStatusInput, in);
-    QFETCH(QStringList, keys);
-    QFETCH(ProfileProblem, last);
+    QFETCH(QList<ProblemKey>, keys);
+    QFETCH(std::optional<ProfileProblem>, last);
     QFETCH(QString, stateText);
-    QFETCH(QString, stateKind);
+    QFETCH(StateKind, stateKind);
     QFETCH(bool, mentionsLastBackup);
     Languages::use(language);
 
     const ProfileStatusResult result = ProfileStatus::compute(in, kWords);
-    QStringList found;
+    QList<ProblemKey> found;
     for (const ProfileProblem& p : result.problems)
         found << p.key;
     QCOMPARE(found, keys);
-    if (!last.key.isEmpty())
-        QCOMPARE(result.problems.last(), last);
+    if (last)
+        QCOMPARE(result.problems.last(), *last);
     QCOMPARE(result.stateText, stateText);
     QCOMPARE(result.stateKind, stateKind);
     QCOMPARE(result.mentionsLastBackup, mentionsLastBackup);

@@ -1,0 +1,23 @@
+#include "LocTable.h"
+
+namespace {
+
+// Texts this program shows that the shared table does not hold, with their
+// Spanish.
+const LocRow kOwnRows[] = {
+    {"Couldn't remove the profile.", "No se pudo quitar el perfil."},
+    {"Pelorin Hub couldn't read {0}, so nothing you change is saved until it can be read. Check the file's permissions, then quit Pelorin Hub and open it again.",
+     "Pelorin Hub no pudo leer {0}, así que nada de lo que cambies se guarda hasta que se pueda leer. Revisa los permisos del archivo y luego sal de Pelorin Hub y vuelve a abrirlo."},
+    // The main window's notice on a desktop without a tray host.
+    {"This desktop shows no tray icon. Pelorin Hub keeps running after you close this window: open it again from "
+     "your applications menu. To quit, click Quit Pelorin Hub.",
+     "Este escritorio no muestra el ícono de la bandeja. Pelorin Hub sigue funcionando después de que cierres esta "
+     "ventana: vuelve a abrirlo desde tu menú de aplicaciones. Para salir, haz clic en Salir de Pelorin Hub."},
+};
+
+} // namespace
+
+std::span<const LocRow> LocTable::ownRows()
+{
+    return kOwnRows;
+}
