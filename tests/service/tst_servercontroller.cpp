@@ -171,12 +171,15 @@ private Q_SLOTS:
         }, nullptr, quick(), false);
         QSignalSpy changes(&controller, &ServerController::stateChanged);
         controller.start();
-        QCOMPARE(controller.state().kind(), ServerState::Kind::failed);
+        // The forked child learns that the program cannot run, and says so
+        // on the event loop.
+        QTRY_COMPARE(controller.state().kind(), ServerState::Kind::failed);
         QVERIFY2(controller.state().message().startsWith(messageStart), qPrintable(controller.state().message()));
         if (!found)
             QCOMPARE(controller.state().message(), messageStart);
         QCOMPARE(controller.processId(), 0);
-        QCOMPARE(changes.count(), 1);
+        // starting while the child tried, then failed.
+        QCOMPARE(changes.count(), found ? 2 : 1);
     }
 
     void outputKeepsValidChunks()
@@ -280,27 +283,88 @@ private Q_SLOTS:
         QCOMPARE(controller.restartAttempts(), 0);
     }
 
-    void shutdownWaitsForTheEnd_data()
+    void shutdownEndsTheChild_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("wait");
+        QTest::newRow("ends on SIGTERM") << QStringLiteral("idle.js") << false;
+        QTest::newRow("ignores SIGTERM") << QStringLiteral("ignore-sigterm.js") << false;
+        QTest::newRow("ends on SIGTERM, at quit") << QStringLiteral("idle.js") << true;
+        QTest::newRow("ignores SIGTERM, at quit") << QStringLiteral("ignore-sigterm.js") << true;
+    }
+
+    // shutdown() returns at once and the child ends on the event loop;
+    // shutdownAndWait() returns once it has ended.
+    void shutdownEndsTheChild()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, wait);
+        m_script = script;
+        ServerController& controller = supervisor();
+        controller.start();
+        QVERIFY(printed(QStringLiteral("ready")));
+        const qint64 pid = controller.processId();
+        QSignalSpy changes(&controller, &ServerController::stateChanged);
+        if (wait) {
+            controller.shutdownAndWait();
+            QVERIFY(!isAlive(pid));
+        } else {
+            controller.shutdown();
+            QTRY_VERIFY_WITH_TIMEOUT(!isAlive(pid), 10000);
+        }
+        QCOMPARE(controller.processId(), 0);
+        QCOMPARE(controller.state(), ServerState::stopped());
+        controller.shutdown();
+        controller.shutdownAndWait();
+        QCOMPARE(controller.state(), ServerState::stopped());
+        QCOMPARE(changes.count(), 1);
+        // No crash handling followed the end.
+        QTest::qWait(200);
+        QCOMPARE(controller.restartAttempts(), 0);
+        QCOMPARE(controller.processId(), 0);
+    }
+
+    void restartWaitsForTheOldChild_data()
     {
         QTest::addColumn<QString>("script");
         QTest::newRow("ends on SIGTERM") << QStringLiteral("idle.js");
         QTest::newRow("ignores SIGTERM") << QStringLiteral("ignore-sigterm.js");
     }
 
-    void shutdownWaitsForTheEnd()
+    // The new child is launched only once the old one has gone (it may hold
+    // the service's ports), and exactly once, however often start() is called
+    // meanwhile; a stop() meanwhile cancels it.
+    void restartWaitsForTheOldChild()
     {
         QFETCH(QString, script);
         m_script = script;
         ServerController& controller = supervisor();
         controller.start();
         QVERIFY(printed(QStringLiteral("ready")));
-        const qint64 pid = controller.processId();
-        controller.shutdown();
-        QVERIFY(!isAlive(pid));
+        const qint64 old = controller.processId();
+        controller.setRestartAttempts(2);
+        LogCapture log(QStringLiteral("[ServerController] started server"));
+
+        controller.restart();
+        QCOMPARE(controller.state(), ServerState::starting());
+        QCOMPARE(controller.restartAttempts(), 0);
+        QCOMPARE(controller.processId(), 0);
+        controller.start();
+        QTRY_VERIFY_WITH_TIMEOUT(controller.processId() != 0, 10000);
+        QVERIFY(!isAlive(old));
+        QVERIFY(isAlive(controller.processId()));
+        QCOMPARE(controller.state(), ServerState::starting());
+        QTRY_COMPARE(log.lines().size(), 1);
+
+        const qint64 second = controller.processId();
+        controller.restart();
+        controller.stop();
+        QCOMPARE(controller.state(), ServerState::stopped());
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(second), 10000);
+        QTest::qWait(200);
         QCOMPARE(controller.processId(), 0);
         QCOMPARE(controller.state(), ServerState::stopped());
-        controller.shutdown();
-        QCOMPARE(controller.state(), ServerState::stopped());
+        QCOMPARE(log.lines().size(), 1);
     }
 
     void forcedKillSparesNewerChild()
