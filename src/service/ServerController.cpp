@@ -156,8 +156,10 @@ void ServerController::launch()
     connect(process, &QProcess::readyReadStandardOutput, this,
             [this, process] { m_outputTail.append(process->readAllStandardOutput()); });
     connect(process, &QProcess::finished, this, [this, process](int exitCode) {
-        if (m_process == process)
+        if (m_process == process) {
+            ChildProcessGroup::killRest(m_processPid);
             handleTermination(exitCode);
+        }
     });
     connect(process, &QProcess::started, this, [process] {
         qCInfo(hubLog).noquote()
@@ -178,6 +180,7 @@ void ServerController::launch()
     }
 
     m_process = process;
+    m_processPid = process->processId();
     m_processGeneration = QUuid::createUuid();
     m_userStopped = false;
     m_startedAt = Clock::now();
@@ -260,8 +263,9 @@ void ServerController::endChild(QProcess* process)
         return;
     }
     m_ending = process;
+    m_endingPid = process->processId();
     connect(process, &QProcess::finished, this, &ServerController::endingFinished);
-    ChildProcessGroup::send(process->processId(), SIGTERM);
+    ChildProcessGroup::send(m_endingPid, SIGTERM);
     m_endingKill.start();
 }
 
@@ -270,12 +274,13 @@ void ServerController::killEnding()
     if (!m_ending)
         return;
     qCInfo(hubLog).noquote()
-        << QStringLiteral("[ServerController] server ignored SIGTERM; killing pid %1").arg(m_ending->processId());
-    ChildProcessGroup::send(m_ending->processId(), SIGKILL);
+        << QStringLiteral("[ServerController] server ignored SIGTERM; killing pid %1").arg(m_endingPid);
+    ChildProcessGroup::send(m_endingPid, SIGKILL);
 }
 
 void ServerController::endingFinished()
 {
+    ChildProcessGroup::killRest(m_endingPid);
     m_endingKill.stop();
     std::exchange(m_ending, nullptr)->deleteLater();
     if (std::exchange(m_startWhenEnded, false))

@@ -146,6 +146,8 @@ private:
     bool m_storageLow = false;
 
     QProcess* m_process = nullptr;
+    // Its id, kept for after its end, when QProcess forgets it.
+    qint64 m_processPid = 0;
     // Renewed at each launch; health answers and the forced kill of an
     // earlier child carry an older one.
     QUuid m_processGeneration;
@@ -164,6 +166,7 @@ private:
 
     // A child that shutdown() signalled and that has not ended yet.
     QProcess* m_ending = nullptr;
+    qint64 m_endingPid = 0;
     QTimer m_endingKill;
     // start() was called while m_ending ran.
     bool m_startWhenEnded = false;

@@ -408,6 +408,35 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!isAlive(grandchild), 10000);
     }
 
+    void grandchildEndsWhenTheServiceDies_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("killService");
+        QTest::newRow("service exits") << QStringLiteral("grandchild-then-exit.js") << false;
+        QTest::newRow("service killed") << QStringLiteral("grandchild.js") << true;
+    }
+
+    // A service that ends without being asked leaves no child of its own
+    // behind: the rest of its process group goes with it.
+    void grandchildEndsWhenTheServiceDies()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, killService);
+        m_script = script;
+        Timing timing = quick();
+        timing.restartDelays = {60.0}; // one restart, long after the test
+        ServerController& controller = supervisor(timing);
+        controller.start();
+        const qint64 service = controller.processId();
+        QTRY_VERIFY_WITH_TIMEOUT(printedGrandchild() != 0, 10000);
+        const qint64 grandchild = printedGrandchild();
+        if (killService)
+            QCOMPARE(::kill(pid_t(service), SIGKILL), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.restartAttempts(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(grandchild), 5000);
+        QCOMPARE(groupMembers(service), QList<qint64>());
+    }
+
     void healthAnswers_data()
     {
         QTest::addColumn<QByteArray>("answer");
