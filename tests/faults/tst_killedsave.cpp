@@ -1,8 +1,9 @@
 // A Hub killed with SIGKILL while it saves config.json and libraries.json
 // leaves each file as it was before that save or as the save meant it, never
 // a mix and never empty. A forked child loads the configuration and saves
-// both files in a loop, switching between two sets of profiles; the test
-// kills it at random moments, a thousand times, and reads what is left.
+// both files in a loop, switching between two sets of profiles and saying
+// when each save starts; the test kills it at random moments of its saves, a
+// thousand times, and reads what is left.
 
 #include "ConfigStore.h"
 #include "ForkedChild.h"
@@ -77,7 +78,7 @@ private:
     }
 
     // The child: loads what the last kill left, says so on `progress`, then
-    // saves forever, saying so again after its first save. Ends by itself
+    // saves forever, saying so again as each save starts. Ends by itself
     // only when the configuration did not load as one of the two.
     int saveUntilKilled(int progress) const
     {
@@ -87,10 +88,10 @@ private:
             return 3;
         if (::write(progress, "r", 1) != 1)
             return 4;
-        for (bool next = few, first = true;; next = !next, first = false) {
-            saveBoth(*config, next ? moreProfiles() : fewProfiles());
-            if (first && ::write(progress, "s", 1) != 1)
+        for (bool next = few;; next = !next) {
+            if (::write(progress, "s", 1) != 1)
                 return 4;
+            saveBoth(*config, next ? moreProfiles() : fewProfiles());
         }
     }
 
@@ -116,7 +117,7 @@ private Q_SLOTS:
         QVERIFY(configFew != configMore && librariesFew != librariesMore);
 
         QDir folder(QFileInfo(m_config).path());
-        qint64 longestDelayUs = 200;
+        QRandomGenerator* random = QRandomGenerator::global();
         int changes = 0;
         int leftovers = 0;
         QByteArray before = configFew;
@@ -126,23 +127,26 @@ private Q_SLOTS:
             const pid_t child = ForkedChild::start([&] { return saveUntilKilled(ready[1]); });
             QVERIFY(child > 0);
             ::close(ready[1]);
+            // The kill lands at a random point of the child's 2nd, 3rd or
+            // 4th save, paced by the child's own progress: the delay is drawn
+            // from the time its save before took, so the kills spread over
+            // whole saves in a fast build and in a slow one alike.
+            const int target = 2 + int(random->bounded(3));
+            QElapsedTimer sinceSaveStarted;
+            qint64 saveNs = 0;
             char byte = 0;
-            if (::read(ready[0], &byte, 1) == 1) {
-                if (kill == 0) {
-                    // The first child sets the pace: kills land anywhere in
-                    // the first three saves of a child (a save in a fresh
-                    // child costs more than in a warm process).
-                    QElapsedTimer firstSave;
-                    firstSave.start();
-                    if (::read(ready[0], &byte, 1) == 1)
-                        longestDelayUs = std::max<qint64>(3 * firstSave.nsecsElapsed() / 1000, 200);
-                } else {
-                    ::usleep(useconds_t(QRandomGenerator::global()->bounded(longestDelayUs)));
-                }
+            bool reported = ::read(ready[0], &byte, 1) == 1;
+            for (int save = 1; reported && save <= target; ++save) {
+                reported = ::read(ready[0], &byte, 1) == 1;
+                if (save > 1)
+                    saveNs = sinceSaveStarted.nsecsElapsed();
+                sinceSaveStarted.start();
             }
-            ::close(ready[0]);
+            if (reported)
+                ::usleep(useconds_t(random->bounded(std::max<qint64>(saveNs / 1000, 1))));
             ::kill(child, SIGKILL);
             const int status = ForkedChild::wait(child);
+            ::close(ready[0]);
             QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
                      qPrintable(QStringLiteral("kill %1: the child ended with status %2").arg(kill).arg(status)));
 
@@ -163,8 +167,8 @@ private Q_SLOTS:
                 folder.remove(name);
             QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList({"config.json", "libraries.json"}));
         }
-        qInfo("1000 kills within %lld us of the first save: config.json changed between %d of them, %d cut a save short",
-              longestDelayUs, changes, leftovers);
+        qInfo("1000 kills within a child's 2nd to 4th save: config.json changed between %d of them, %d cut a save "
+              "short", changes, leftovers);
         // Kills that never met a save would prove nothing.
         QVERIFY(changes > 100);
         QVERIFY(leftovers >= 10);
