@@ -1,5 +1,6 @@
 #include "ProfilesStore.h"
 
+#include "AtomicFile.h"
 #include "FolderKeys.h"
 #include "FolderPaths.h"
 #include "HubText.h"
@@ -38,6 +39,9 @@ ProfilesStore::ProfilesStore(ConfigStore& config, QString librariesURL, QObject*
     , m_portIsFree(&ProfilesStore::portIsFreeByBind)
     , m_programFolders(ProfileRules::programFolders())
 {
+    // The file is never read back; this is where a write cut short by a
+    // crash is cleared away.
+    AtomicFile::removeStale(m_librariesURL);
 }
 
 bool ProfilesStore::portIsFreeByBind(int port)

@@ -452,6 +452,35 @@ private Q_SLOTS:
         QCOMPARE(TestFiles::read(m_config->fileURL()), configBefore);
     }
 
+    // A save cut short by a crash leaves its temporary file (mode 0600, the
+    // key inside). Loading removes what each store's own writes left, once
+    // it is old enough that no save can still be writing it; nothing else.
+    void loadingRemovesStaleTemporaries()
+    {
+        const QString folder = QFileInfo(m_config->fileURL()).path();
+        const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        const QStringList stale{".config.json.1f2e3d4c.tmp", ".libraries.json.a0.tmp"};
+        const QStringList kept{".config.json.5b6a.tmp", // being written just now
+                               ".config.json.broken.tmp", ".other.json.1f2e3d4c.tmp", "config.json.1f2e3d4c.tmp",
+                               ".config.json.1f2e3d4c.tmp.x", "config.json.broken-20240501T183000Z"};
+        for (const QString& name : stale + kept) {
+            QFile file(folder + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (name != QLatin1String(".config.json.5b6a.tmp"))
+                QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        QVERIFY(QDir(folder).mkdir(QStringLiteral(".libraries.json.1f.tmp")));
+
+        ConfigStore config(m_config->fileURL(), QString(), [] { return QString(); });
+        ProfilesStore store(config);
+        const QStringList left = TestFiles::entries(folder);
+        for (const QString& name : stale)
+            QVERIFY2(!left.contains(name), qPrintable(name));
+        for (const QString& name : kept)
+            QVERIFY2(left.contains(name), qPrintable(name));
+        QVERIFY(left.contains(QStringLiteral(".libraries.json.1f.tmp"))); // a folder, not ours
+    }
+
     void clearing()
     {
         m_config->setPeople({{QStringLiteral("p00000001"), QStringLiteral("Ana"), QStringLiteral("/a"), 3101, std::nullopt}});
