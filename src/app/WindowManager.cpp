@@ -1,6 +1,7 @@
 #include "WindowManager.h"
 
 #include "ConfigStore.h"
+#include "HubClient.h"
 #include "HubLog.h"
 #include "ServerController.h"
 
@@ -11,6 +12,9 @@ WindowManager::WindowManager(QObject* parent)
     , m_profiles(ConfigStore::shared())
     , m_hub(ConfigStore::shared(), m_profiles, ServerController::shared())
 {
+    // One HTTP client for the whole Hub: the health poll goes through the
+    // service client's.
+    ServerController::shared().setSession(HubClient::session());
     // The service reads the libraries file only when it starts: a running
     // service is restarted to serve an added or removed profile.
     m_profiles.setRestartService([] {

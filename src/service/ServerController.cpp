@@ -50,7 +50,7 @@ ServerController::ServerController(ConfigStore& config, LocateRuntime locateRunt
     , m_config(config)
     , m_locateRuntime(locateRuntime ? std::move(locateRuntime)
                                     : LocateRuntime([] { return ServiceLocation::locateNodeAndServer(); }))
-    , m_session(session ? session : ownSession(this))
+    , m_session(session)
     , m_timing(std::move(timing))
 {
     m_healthTimer.setInterval(Timing::ms(m_timing.healthPollInterval));
@@ -114,6 +114,15 @@ std::optional<QNetworkRequest> ServerController::healthRequest(int port, double 
     QNetworkRequest request(url);
     request.setTransferTimeout(int(Timing::ms(timeout).count()));
     return request;
+}
+
+void ServerController::setSession(QNetworkAccessManager* session)
+{
+    if (session == m_session)
+        return;
+    if (m_session && m_session->parent() == this)
+        m_session->deleteLater();
+    m_session = session;
 }
 
 qint64 ServerController::processId() const
@@ -348,6 +357,8 @@ void ServerController::pollHealth()
     if (!request)
         return;
     const QUuid generation = m_processGeneration;
+    if (!m_session)
+        m_session = ownSession(this);
     QNetworkReply* reply = m_session->get(*request);
     connect(reply, &QNetworkReply::finished, this, [this, reply, generation] {
         reply->deleteLater();

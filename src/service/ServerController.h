@@ -41,7 +41,8 @@ public:
     using LocateRuntime = std::function<std::optional<ServiceLocation>()>;
 
     // An empty `locateRuntime` means ServiceLocation::locateNodeAndServer; a
-    // null `session` means a client of the supervisor's own. With
+    // null `session` means a client of the supervisor's own, made at the
+    // first health request unless setSession() gives one before. With
     // `observeApplicationTermination`, the application's aboutToQuit calls
     // shutdown().
     explicit ServerController(ConfigStore& config, LocateRuntime locateRuntime = {},
@@ -81,6 +82,11 @@ public:
     // Serves a changed set of libraries: shutdown(), restartAttempts = 0,
     // start(); the new child is launched once the old one has ended.
     void restart();
+
+    // Sends the health requests through `session` from now on, so that the
+    // Hub keeps one HTTP client; call it before start(). A client of the
+    // supervisor's own, if it made one, goes.
+    void setSession(QNetworkAccessManager* session);
 
     ServerState state() const { return m_state; }
     // From the last healthy answer; both are reset at each launch.
@@ -138,6 +144,7 @@ private:
 
     ConfigStore& m_config;
     LocateRuntime m_locateRuntime;
+    // Null until the first health request or setSession().
     QNetworkAccessManager* m_session;
     Timing m_timing;
 

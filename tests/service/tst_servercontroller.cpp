@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -479,6 +480,22 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(controller.state(), state, 5000);
         QTRY_COMPARE(controller.storageFull(), full);
         QTRY_COMPARE(controller.storageLow(), low);
+    }
+
+    // The Hub's one HTTP client carries the health requests; the supervisor
+    // makes none of its own.
+    void healthThroughTheGivenClient()
+    {
+        m_script = QStringLiteral("health.js");
+        answerHealth(healthAnswer(200, QStringLiteral(R"({"ok": true})")));
+        ServerController& controller = supervisor(quick(), freePort());
+        QNetworkAccessManager shared;
+        QSignalSpy answered(&shared, &QNetworkAccessManager::finished);
+        controller.setSession(&shared);
+        controller.start();
+        QTRY_COMPARE_WITH_TIMEOUT(controller.state(), ServerState::running(), 10000);
+        QVERIFY(!answered.isEmpty());
+        QCOMPARE(controller.findChildren<QNetworkAccessManager*>(), QList<QNetworkAccessManager*>());
     }
 
     void staleHealthAnswersDropped_data()
