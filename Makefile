@@ -1,8 +1,10 @@
 # The two commands of a new machine (Debian 12):
-#   make run    installs what is missing, builds, and starts the Hub
-#   make test   installs what is missing, builds, and runs every test: the
-#               suite, the suite again under AddressSanitizer and
-#               UndefinedBehaviorSanitizer, then the fuzz targets
+#   make run        installs what is missing, builds, and starts the Hub
+#   make test       installs what is missing, builds, and runs the suite: the
+#                   backup service's tests, then every CTest program
+# and, before a release or in CI:
+#   make check-all  make test, then the suite again under AddressSanitizer
+#                   and UndefinedBehaviorSanitizer, then the fuzz targets
 BUILD ?= build
 # The sanitizer build of the suite, and how long each fuzz target runs.
 ASAN_BUILD ?= build-asan
@@ -10,18 +12,27 @@ FUZZ_SECONDS ?= 50
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 DEBS := build-essential cmake ninja-build pkg-config qt6-base-dev qcoro-qt6-dev \
         libqrencode-dev libbenchmark-dev libgl-dev desktop-file-utils \
-        dbus-daemon python3-dbusmock util-linux zbar-tools clang libclang-rt-14-dev
+        dbus-daemon python3-dbusmock util-linux zbar-tools
+# Only the fuzz targets need clang.
+FUZZ_DEBS := clang libclang-rt-14-dev
+# ccache, when it is there, keeps rebuilds short; nothing changes without it.
+LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: run test test-asan test-fuzz setup build
+.PHONY: run test check-all test-asan test-fuzz setup setup-fuzz build
 
-setup:
-	@missing=$$(for p in $(DEBS); do \
+# Installs the Debian packages of $(1) that are missing.
+define install_missing
+	@missing=$$(for p in $(1); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	    echo "Installing Debian packages:" $$missing; \
 	    $(SUDO) apt-get update -qq && \
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
 	fi
+endef
+
+setup:
+	$(call install_missing,$(DEBS))
 	@command -v node >/dev/null && command -v npm >/dev/null || { \
 	    $(SUDO) apt-get update -qq && \
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq nodejs npm; }
@@ -32,13 +43,18 @@ setup:
 	    cp Server/package-lock.json Server/node_modules/.package-lock.json.installed; \
 	fi
 
+setup-fuzz: setup
+	$(call install_missing,$(FUZZ_DEBS))
+
 build: setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
 	cmake --build $(BUILD)
 
 test: build
 	@if [ -f Server/package.json ]; then cd Server && npm test; fi
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j2
+
+check-all: test
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-fuzz
 
@@ -51,7 +67,7 @@ test-asan: setup
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
 	    -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1 $(SANITIZE)" \
 	    -DCMAKE_EXE_LINKER_FLAGS_SANITIZE="$(SANITIZE)" \
-	    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+	    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON $(LAUNCHER)
 	cmake --build $(ASAN_BUILD)
 	QT_QPA_PLATFORM=offscreen \
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
@@ -59,7 +75,7 @@ test-asan: setup
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j2
 
 # Each fuzz target for FUZZ_SECONDS from its committed corpus (clang, libFuzzer).
-test-fuzz: setup
+test-fuzz: setup-fuzz
 	fuzz/run.sh $(FUZZ_SECONDS)
 
 run: build

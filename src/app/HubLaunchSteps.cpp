@@ -67,7 +67,7 @@ void HubLaunchSteps::startUpdates() {}
 
 void HubLaunchSteps::shutdownService()
 {
-    ServerController::shared().shutdown();
+    ServerController::shared().shutdownAndWait();
 }
 
 void HubLaunchSteps::useActivationToken(const QString& token)

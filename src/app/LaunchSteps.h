@@ -24,7 +24,8 @@ public:
     virtual bool wizardIsOpen() = 0;
     virtual void bringWizardForward() = 0;
     virtual void startUpdates() = 0;
-    // Stops the backup service synchronously; harmless when run twice.
+    // Stops the backup service at quit and waits, bounded, for its end;
+    // harmless when run twice.
     virtual void shutdownService() = 0;
     // The token with which a second launch asked this copy to come forward,
     // so the next window raised may take the focus.

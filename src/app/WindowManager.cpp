@@ -1,6 +1,7 @@
 #include "WindowManager.h"
 
 #include "ConfigStore.h"
+#include "HubClient.h"
 #include "HubLog.h"
 #include "HubTray.h"
 #include "HubWindowView.h"
@@ -25,6 +26,9 @@ WindowManager::WindowManager(ConfigStore& config, ServerController& server, std:
     , m_profiles(config)
     , m_hub(config, m_profiles, server)
 {
+    // One HTTP client for the whole Hub: the health poll goes through the
+    // service client's.
+    ServerController::shared().setSession(HubClient::session());
     // The service reads the libraries file only when it starts: a running
     // service is restarted to serve an added or removed profile.
     m_profiles.setRestartService([this] {

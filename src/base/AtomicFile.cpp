@@ -1,8 +1,11 @@
 #include "AtomicFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cerrno>
@@ -178,6 +181,24 @@ AtomicFile::Result AtomicFile::writeNew(const QString& path, const QByteArray& b
         return failed(withReason(QStringLiteral("cannot create ") + path, reason));
     syncFolder(folderOf(path));
     return {Status::written, {}};
+}
+
+void AtomicFile::removeStale(const QString& path)
+{
+    QString error;
+    const std::optional<QString> target = finalPath(path, &error);
+    if (!target)
+        return;
+    const QString folder = folderOf(*target);
+    // The names writeTemporary() gives.
+    const QRegularExpression ours(QLatin1String("^\\.") + QRegularExpression::escape(target->mid(folder.size() + 1))
+                                  + QLatin1String("\\.[0-9a-f]{1,8}\\.tmp$"));
+    const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-staleAfterSeconds);
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        if (ours.match(entry.fileName()).hasMatch() && entry.lastModified().toUTC() < staleBefore)
+            QFile::remove(entry.filePath());
+    }
 }
 
 void AtomicFile::setWriteFunction(WriteFunction function)

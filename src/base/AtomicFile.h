@@ -36,6 +36,14 @@ public:
     // `exists`. For files that must be created once, such as key files.
     static Result writeNew(const QString& path, const QByteArray& bytes, mode_t mode);
 
+    // Removes the temporary files that writes of `path` (of its link's final
+    // target, as write() does) left behind when the process died mid-write:
+    // regular files named ".<name>.<hex>.tmp" beside it, last modified more
+    // than staleAfter ago, so that a write under way in another process is
+    // left alone. Failures are ignored: the files are only clutter.
+    static void removeStale(const QString& path);
+    static constexpr int staleAfterSeconds = 60;
+
     // Fault hook: the function that writes file contents, with the contract
     // of POSIX write(2). Tests install one that fails or writes short; nullptr
     // restores ::write. Not for use while writes run on other threads.

@@ -53,6 +53,8 @@ QString ConfigStore::defaultStoragePath()
 
 void ConfigStore::load(const QString& defaultStorage)
 {
+    // A save cut short by a crash left its temporary copy, key included.
+    AtomicFile::removeStale(m_fileURL);
     Persisted record;
     QFile file(m_fileURL);
     const bool opened = file.open(QIODevice::ReadOnly);

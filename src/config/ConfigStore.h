@@ -39,6 +39,7 @@ public:
     // decode is first kept aside as "<file>.broken-<UTC time>". A file that
     // exists but cannot be read gives the defaults too, and is never written
     // over by this store. Without a token a new one is made and saved at once.
+    // Stale temporary files of earlier saves (AtomicFile::removeStale) go.
     ConfigStore(QString fileURL, QString defaultStorage, std::function<QString()> addressProvider,
                 QObject* parent = nullptr);
 

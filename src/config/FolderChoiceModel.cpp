@@ -33,6 +33,13 @@ FolderChoiceModel::FolderChoiceModel(ProfilesStore& store, const QString& name, 
     if (!m_services.inspect) {
         m_services.inspect = [](QString library, bool count) { return LibraryInfo::read(std::move(library), count); };
     }
+    if (!m_services.wording.who)
+        m_services.wording.who = [](const QStringList& names) { return names.join(QStringLiteral(", ")); };
+    if (!m_services.wording.day) {
+        m_services.wording.day = [](const QDateTime& date) {
+            return date.toLocalTime().date().toString(Qt::ISODate);
+        };
+    }
     if (folder) {
         m_folder = FolderPaths::normalize(*folder);
         m_userPicked = true;

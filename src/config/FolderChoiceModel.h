@@ -45,6 +45,8 @@ public:
     // Inspects a library folder (LibraryInfo::read).
     using Inspect = std::function<QCoro::Task<std::optional<LibraryInfo>>(QString folder, bool count)>;
     // The status wording of phone names and days, given by the creator.
+    // Unset, the plain forms stand in: the names joined with ", ", and the
+    // local date as 2024-05-01.
     struct PhonesWording {
         // "A", "A and B", "A and 2 more".
         std::function<QString(const QStringList& names)> who;

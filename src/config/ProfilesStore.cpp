@@ -1,5 +1,6 @@
 #include "ProfilesStore.h"
 
+#include "AtomicFile.h"
 #include "FolderKeys.h"
 #include "FolderPaths.h"
 #include "HubText.h"
@@ -38,6 +39,9 @@ ProfilesStore::ProfilesStore(ConfigStore& config, QString librariesURL, QObject*
     , m_portIsFree(&ProfilesStore::portIsFreeByBind)
     , m_programFolders(ProfileRules::programFolders())
 {
+    // The file is never read back; this is where a write cut short by a
+    // crash is cleared away.
+    AtomicFile::removeStale(m_librariesURL);
 }
 
 bool ProfilesStore::portIsFreeByBind(int port)
@@ -168,6 +172,7 @@ QCoro::Task<Expected<Profile, StoreError>> ProfilesStore::add(QString name, QStr
     if (!port.ok())
         co_return port.error();
 
+    const Snapshot before = snapshot();
     const Profile profile{newId(ids), trimmed, normalized, port.value(), std::nullopt};
     people.append(profile);
     m_config.setPeople(people);
@@ -176,7 +181,7 @@ QCoro::Task<Expected<Profile, StoreError>> ProfilesStore::add(QString name, QStr
         m_config.setStoragePath(normalized);
         m_config.setApiToken(key.value());
     }
-    if (std::optional<StoreError> error = commit())
+    if (std::optional<StoreError> error = commit(before))
         co_return *error;
     if (m_restartService)
         m_restartService();
@@ -191,30 +196,40 @@ std::optional<StoreError> ProfilesStore::rename(const QString& id, const QString
         return StoreError::message(Loc::t(QStringLiteral("That profile isn't set up.")));
     if (const auto problem = ProfileRules::nameProblem(name, people, id))
         return StoreError::message(*problem);
+    const Snapshot before = snapshot();
     found->name = name.trimmed();
     m_config.setPeople(people);
-    return commit();
+    return commit(before);
 }
 
 QCoro::Task<std::optional<StoreError>> ProfilesStore::remove(QString id)
 {
-    QList<Profile> people = m_config.people();
-    people.removeIf([&id](const Profile& profile) { return profile.id == id; });
-    m_config.setPeople(people);
-
-    if (!people.isEmpty()) {
-        const QString folder = people.first().folder;
+    const auto withoutIt = [&id](QList<Profile> people) {
+        people.removeIf([&id](const Profile& profile) { return profile.id == id; });
+        return people;
+    };
+    // The first remaining profile becomes the main library when its key can
+    // be read. The list changes only after the read, so that a change that
+    // cannot be saved puts back only what this removal changed.
+    std::optional<QString> key;
+    QString keyFolder;
+    if (const QList<Profile> remaining = withoutIt(m_config.people()); !remaining.isEmpty()) {
+        keyFolder = remaining.first().folder;
         QPointer<ProfilesStore> self(this);
-        QFuture<std::optional<QString>> job = QtConcurrent::run([folder] { return FolderKeys::readKey(folder); });
-        const std::optional<QString> key = co_await job;
+        QFuture<std::optional<QString>> job = QtConcurrent::run([keyFolder] { return FolderKeys::readKey(keyFolder); });
+        key = co_await job;
         if (!self)
             co_return storeClosed();
-        if (key) {
-            m_config.setStoragePath(folder);
-            m_config.setApiToken(*key);
-        }
     }
-    if (std::optional<StoreError> error = commit())
+
+    const Snapshot before = snapshot();
+    const QList<Profile> people = withoutIt(m_config.people());
+    m_config.setPeople(people);
+    if (key && !people.isEmpty() && people.first().folder == keyFolder) {
+        m_config.setStoragePath(keyFolder);
+        m_config.setApiToken(*key);
+    }
+    if (std::optional<StoreError> error = commit(before))
         co_return error;
     if (m_restartService)
         m_restartService();
@@ -231,16 +246,37 @@ std::optional<StoreError> ProfilesStore::move(const QString& id, int index)
     const qsizetype target = std::clamp<qsizetype>(index, 0, people.size() - 1);
     if (target == from)
         return std::nullopt;
+    const Snapshot before = snapshot();
     people.move(from, target);
     m_config.setPeople(people);
-    return commit();
+    return commit(before);
 }
 
-std::optional<StoreError> ProfilesStore::commit()
+ProfilesStore::Snapshot ProfilesStore::snapshot() const
 {
-    m_config.save();
-    if (const std::optional<QString> reason = LibrariesFile::write(m_config.people(), m_librariesURL))
+    return {m_config.people(), m_config.storagePath(), m_config.apiToken(), m_config.lastProfileParent()};
+}
+
+void ProfilesStore::putBack(const Snapshot& before)
+{
+    m_config.setPeople(before.people);
+    m_config.setStoragePath(before.storagePath);
+    m_config.setApiToken(before.apiToken);
+    m_config.setLastProfileParent(before.lastProfileParent);
+}
+
+std::optional<StoreError> ProfilesStore::commit(const Snapshot& before)
+{
+    if (!m_config.save()) {
+        putBack(before);
+        return StoreError::message(Loc::t(QStringLiteral("Couldn't save your settings.")));
+    }
+    if (const std::optional<QString> reason = LibrariesFile::write(m_config.people(), m_librariesURL)) {
+        // The service would not serve what config.json now holds.
+        putBack(before);
+        m_config.save();
         return StoreError::file(reason.value());
+    }
     Q_EMIT changed();
     return std::nullopt;
 }

@@ -57,11 +57,16 @@ public:
     // A folder for a new profile called `name`.
     QString suggestedFolder(const QString& name) const;
 
+    // Every change below is saved to config.json and written to the
+    // libraries file; when either cannot be written, the change is put back
+    // in memory and in config.json and the error is returned ("Couldn't save
+    // your settings." for config.json), so the two files never disagree.
+
     // Checks the name and folder, makes the folder and its key (`keyIfNone`
     // is stored when the folder has no key yet), picks an id and a port,
     // appends the profile and saves. The first profile also becomes the
-    // service's main library. A failure to write the libraries file is
-    // returned while the profile stays added and saved.
+    // service's main library. The folder and its key stay when the profile
+    // cannot be saved.
     QCoro::Task<Expected<Profile, StoreError>> add(QString name, QString folder,
                                                    std::optional<QString> keyIfNone = std::nullopt);
     // Nothing on success.
@@ -89,9 +94,20 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // Saves the configuration and writes the libraries file; announces the
-    // change when both went through the write.
-    std::optional<StoreError> commit();
+    // What the store changes in the configuration.
+    struct Snapshot {
+        QList<Profile> people;
+        QString storagePath;
+        QString apiToken;
+        std::optional<QString> lastProfileParent;
+    };
+    Snapshot snapshot() const;
+    void putBack(const Snapshot& before);
+
+    // Saves the configuration and writes the libraries file, and announces
+    // the change; when either write fails, puts `before` back (saving it
+    // again when config.json already took the change) and says why.
+    std::optional<StoreError> commit(const Snapshot& before);
 
     ConfigStore& m_config;
     QString m_librariesURL;

@@ -1,6 +1,7 @@
 #include "SpaceAdvice.h"
 
 #include "FolderPaths.h"
+#include "FolderRules.h"
 #include "Loc.h"
 
 #include <QFile>
@@ -28,18 +29,6 @@ std::optional<qint64> freeBytes(const QString& path)
     return qint64(info.f_bavail) * qint64(info.f_frsize);
 }
 
-// A drive is mounted at its folder, or (for a drive mounted straight at
-// /media/<drive> by the system's table) at the user's folder above it.
-bool driveIsMounted(const QString& drive)
-{
-    static const QStringList roots{QStringLiteral("/media"), QStringLiteral("/run/media"), QStringLiteral("/mnt")};
-    for (QString folder = drive; !roots.contains(folder) && folder.size() > 1; folder = FolderPaths::parentOf(folder)) {
-        if (SpaceAdvice::isMountPoint(folder))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 namespace SpaceAdvice {
@@ -47,6 +36,28 @@ namespace SpaceAdvice {
 Result unavailable()
 {
     return {false, false, Loc::t(QStringLiteral("That drive isn't available. Plug it in, or choose another folder."))};
+}
+
+DriveProbe DriveProbe::system()
+{
+    const FolderRules::Probe folders = FolderRules::Probe::system({});
+    return {folders.exists, folders.isEmpty, &SpaceAdvice::isMountPoint};
+}
+
+bool driveIsThere(const QString& path, const DriveProbe& probe)
+{
+    const std::optional<QString> drive = removableDrive(path);
+    if (!drive)
+        return true;
+    // The folder that holds the users' or the drives' folders.
+    const QString root = drive->startsWith(QLatin1String("/mnt/")) ? QStringLiteral("/mnt")
+        : drive->startsWith(QLatin1String("/run/")) ? QStringLiteral("/run/media")
+                                                    : QStringLiteral("/media");
+    for (QString folder = *drive; folder.size() >= root.size(); folder = FolderPaths::parentOf(folder)) {
+        if (probe.isMountPoint(folder))
+            return true;
+    }
+    return probe.exists(*drive) && !probe.isEmpty(*drive);
 }
 
 std::optional<QString> removableDrive(const QString& path)
@@ -77,10 +88,10 @@ bool isMountPoint(const QString& folder)
     return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
 }
 
-Result check(const QString& path)
+Result check(const QString& path, const DriveProbe& probe)
 {
     QString current = FolderPaths::normalize(path);
-    if (const std::optional<QString> drive = removableDrive(current); drive && !driveIsMounted(*drive))
+    if (!driveIsThere(current, probe))
         return unavailable();
 
     while (!QFileInfo::exists(current) && current != QLatin1String("/") && !current.isEmpty())

@@ -28,4 +28,11 @@ bool send(qint64 leader, int signal)
     return ::kill(-pid_t(leader), signal) == 0;
 }
 
+void killRest(qint64 leader)
+{
+    // A group outlives its leader as long as it has members, and its id is
+    // not given to a new process meanwhile; an empty group is no more.
+    send(leader, SIGKILL);
+}
+
 } // namespace ChildProcessGroup

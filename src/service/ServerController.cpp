@@ -12,7 +12,6 @@
 #include "SleepHoldDBus.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -52,7 +51,7 @@ ServerController::ServerController(ConfigStore& config, LocateRuntime locateRunt
     , m_config(config)
     , m_locateRuntime(locateRuntime ? std::move(locateRuntime)
                                     : LocateRuntime([] { return ServiceLocation::locateNodeAndServer(); }))
-    , m_session(session ? session : ownSession(this))
+    , m_session(session)
     , m_timing(std::move(timing))
 {
     m_healthTimer.setInterval(Timing::ms(m_timing.healthPollInterval));
@@ -68,13 +67,22 @@ ServerController::ServerController(ConfigStore& config, LocateRuntime locateRunt
     m_pendingKill.setInterval(Timing::ms(m_timing.stopGrace));
     connect(&m_pendingKill, &QTimer::timeout, this, &ServerController::forceKill);
 
+    m_endingKill.setSingleShot(true);
+    m_endingKill.setInterval(Timing::ms(m_timing.shutdownGrace));
+    connect(&m_endingKill, &QTimer::timeout, this, &ServerController::killEnding);
+
     if (observeApplicationTermination && QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &ServerController::shutdown);
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                &ServerController::shutdownAndWait);
 }
 
 ServerController::~ServerController()
 {
-    endProcess();
+    m_userStopped = true;
+    m_startWhenEnded = false;
+    if (m_process)
+        endChild(std::exchange(m_process, nullptr));
+    waitForEnding();
 }
 
 ServerController& ServerController::shared()
@@ -109,6 +117,15 @@ std::optional<QNetworkRequest> ServerController::healthRequest(int port, double 
     return request;
 }
 
+void ServerController::setSession(QNetworkAccessManager* session)
+{
+    if (session == m_session)
+        return;
+    if (m_session && m_session->parent() == this)
+        m_session->deleteLater();
+    m_session = session;
+}
+
 qint64 ServerController::processId() const
 {
     return m_process ? m_process->processId() : 0;
@@ -118,6 +135,17 @@ void ServerController::start()
 {
     if (m_process)
         return;
+    if (m_ending) {
+        m_userStopped = false;
+        m_startWhenEnded = true;
+        setState(ServerState::starting());
+        return;
+    }
+    launch();
+}
+
+void ServerController::launch()
+{
     const std::optional<ServiceLocation> location = m_locateRuntime();
     if (!location) {
         setState(ServerState::failed(Loc::t(QStringLiteral("Could not find the Node runtime or Server/server.js"))));
@@ -138,33 +166,57 @@ void ServerController::start()
     connect(process, &QProcess::readyReadStandardOutput, this,
             [this, process] { m_outputTail.append(process->readAllStandardOutput()); });
     connect(process, &QProcess::finished, this, [this, process](int exitCode) {
-        if (m_process == process)
+        if (m_process == process) {
+            ChildProcessGroup::killRest(m_processPid);
             handleTermination(exitCode);
+        }
+    });
+    connect(process, &QProcess::started, this, [process] {
+        qCInfo(hubLog).noquote()
+            << QStringLiteral("[ServerController] started server (pid %1)").arg(process->processId());
+    });
+    // A program that cannot be run is known once the forked child tried.
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (m_process == process && error == QProcess::FailedToStart)
+            launchFailed(process);
     });
 
+    // Returns once the child runs the program or failed to; what it
+    // answers comes through the signals above.
     process->start();
-    if (!process->waitForStarted(-1)) {
-        const QString error = process->errorString();
-        delete process;
-        qCWarning(hubLog).noquote() << "[ServerController] failed to launch node: " + error;
-        setState(ServerState::failed(Loc::tf(QStringLiteral("Failed to launch node: {0}"), error)));
+    if (process->state() == QProcess::NotRunning) {
+        launchFailed(process);
         return;
     }
 
     m_process = process;
+    m_processPid = process->processId();
     m_processGeneration = QUuid::createUuid();
     m_userStopped = false;
     m_startedAt = Clock::now();
-    qCInfo(hubLog).noquote() << QStringLiteral("[ServerController] started server (pid %1)").arg(process->processId());
     setState(ServerState::starting());
     setStorageFull(false);
     setStorageLow(false);
     startHealthPolling();
 }
 
+void ServerController::launchFailed(QProcess* process)
+{
+    const QString error = process->errorString();
+    process->disconnect(this);
+    process->deleteLater();
+    if (m_process == process) {
+        m_process = nullptr;
+        m_healthTimer.stop();
+    }
+    qCWarning(hubLog).noquote() << "[ServerController] failed to launch node: " + error;
+    setState(ServerState::failed(Loc::tf(QStringLiteral("Failed to launch node: {0}"), error)));
+}
+
 void ServerController::stop()
 {
     m_userStopped = true;
+    m_startWhenEnded = false;
     m_healthTimer.stop();
     m_restartTimer.stop();
     setState(ServerState::stopped());
@@ -189,11 +241,19 @@ void ServerController::forceKill()
 void ServerController::shutdown()
 {
     m_userStopped = true;
+    m_startWhenEnded = false;
     m_healthTimer.stop();
     m_restartTimer.stop();
     m_pendingKill.stop();
-    endProcess();
+    if (m_process)
+        endChild(std::exchange(m_process, nullptr));
     setState(ServerState::stopped());
+}
+
+void ServerController::shutdownAndWait()
+{
+    shutdown();
+    waitForEnding();
 }
 
 void ServerController::restart()
@@ -203,27 +263,50 @@ void ServerController::restart()
     start();
 }
 
-void ServerController::endProcess()
+void ServerController::endChild(QProcess* process)
 {
-    if (!m_process)
-        return;
-    QProcess* process = std::exchange(m_process, nullptr);
+    Q_ASSERT(!m_ending);
     // Neither crash handling nor a restart follows this end.
     process->disconnect(this);
-    if (process->state() != QProcess::NotRunning) {
-        const qint64 pid = process->processId();
-        ChildProcessGroup::send(pid, SIGTERM);
-        const QDeadlineTimer grace(Timing::ms(m_timing.shutdownGrace));
-        while (process->state() != QProcess::NotRunning && !grace.hasExpired())
-            process->waitForFinished(int(std::clamp<qint64>(grace.remainingTime(), 1, 100)));
-        if (process->state() != QProcess::NotRunning) {
-            qCInfo(hubLog).noquote()
-                << QStringLiteral("[ServerController] server ignored SIGTERM; killing pid %1").arg(pid);
-            ChildProcessGroup::send(pid, SIGKILL);
-            process->waitForFinished();
-        }
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
     }
-    delete process;
+    m_ending = process;
+    m_endingPid = process->processId();
+    connect(process, &QProcess::finished, this, &ServerController::endingFinished);
+    ChildProcessGroup::send(m_endingPid, SIGTERM);
+    m_endingKill.start();
+}
+
+void ServerController::killEnding()
+{
+    if (!m_ending)
+        return;
+    qCInfo(hubLog).noquote()
+        << QStringLiteral("[ServerController] server ignored SIGTERM; killing pid %1").arg(m_endingPid);
+    ChildProcessGroup::send(m_endingPid, SIGKILL);
+}
+
+void ServerController::endingFinished()
+{
+    ChildProcessGroup::killRest(m_endingPid);
+    m_endingKill.stop();
+    std::exchange(m_ending, nullptr)->deleteLater();
+    if (std::exchange(m_startWhenEnded, false))
+        launch();
+}
+
+void ServerController::waitForEnding()
+{
+    // No event loop runs any more: the waits stand in for the grace's timer,
+    // and endingFinished() runs from within them once the child has ended.
+    if (m_ending)
+        m_ending->waitForFinished(std::max(m_endingKill.remainingTime(), 1));
+    if (m_ending) {
+        killEnding();
+        m_ending->waitForFinished(int(killWait.count()));
+    }
 }
 
 ServerController::Clock::duration ServerController::uptime() const
@@ -275,6 +358,8 @@ void ServerController::pollHealth()
     if (!request)
         return;
     const QUuid generation = m_processGeneration;
+    if (!m_session)
+        m_session = ownSession(this);
     QNetworkReply* reply = m_session->get(*request);
     connect(reply, &QNetworkReply::finished, this, [this, reply, generation] {
         reply->deleteLater();

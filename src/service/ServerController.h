@@ -41,13 +41,15 @@ public:
     using LocateRuntime = std::function<std::optional<ServiceLocation>()>;
 
     // An empty `locateRuntime` means ServiceLocation::locateNodeAndServer; a
-    // null `session` means a client of the supervisor's own. With
+    // null `session` means a client of the supervisor's own, made at the
+    // first health request unless setSession() gives one before. With
     // `observeApplicationTermination`, the application's aboutToQuit calls
     // shutdown().
     explicit ServerController(ConfigStore& config, LocateRuntime locateRuntime = {},
                               QNetworkAccessManager* session = nullptr, Timing timing = {},
                               bool observeApplicationTermination = true, QObject* parent = nullptr);
-    // Stops a child that still runs, as shutdown() does, without announcing it.
+    // Ends a child that still runs, as shutdownAndWait() does, without
+    // announcing it.
     ~ServerController() override;
 
     // The supervisor of the process, on ConfigStore::shared(), created on
@@ -60,19 +62,31 @@ public:
     static std::optional<QNetworkRequest> healthRequest(int port, double timeout);
 
     // Launches the service unless a child is already there. A missing
-    // runtime or a refused launch gives the failed state.
+    // runtime or a refused launch gives the failed state. While an earlier
+    // child is still ending, the state is starting and the launch follows
+    // once that child has gone (it may still hold the service's ports).
     void start();
     // Stops the service on the user's request: SIGTERM now, SIGKILL
     // stopGrace later if that same child still runs. The state is stopped at
     // once and no restart follows.
     void stop();
-    // Stops the service synchronously, before quitting or restarting:
-    // SIGTERM, up to shutdownGrace of waiting in 100 ms steps, then SIGKILL;
-    // returns once the child has ended. Harmless when nothing runs.
+    // Stops the service before a restart or at quit, without waiting:
+    // SIGTERM now, SIGKILL shutdownGrace later if the child still runs. The
+    // state is stopped at once, and neither crash handling nor a restart
+    // follows the child's end. Harmless when nothing runs.
     void shutdown();
+    // shutdown(), then waits until the child has ended: the end of the
+    // grace, then at most killWait after the SIGKILL. Only for the Hub's
+    // last moments, when no event loop will run again.
+    void shutdownAndWait();
     // Serves a changed set of libraries: shutdown(), restartAttempts = 0,
-    // start().
+    // start(); the new child is launched once the old one has ended.
     void restart();
+
+    // Sends the health requests through `session` from now on, so that the
+    // Hub keeps one HTTP client; call it before start(). A client of the
+    // supervisor's own, if it made one, goes.
+    void setSession(QNetworkAccessManager* session);
 
     ServerState state() const { return m_state; }
     // From the last healthy answer; both are reset at each launch.
@@ -85,8 +99,13 @@ public:
 
     // The service's most recent output lines, oldest first.
     QStringList outputTail() const { return m_outputTail.lines(); }
-    // The id of the current child, or 0 when there is none.
+    // The id of the current child, or 0 when there is none (also while a
+    // child ends after shutdown()).
     qint64 processId() const;
+
+    // The longest shutdownAndWait() waits for a child to end after its
+    // SIGKILL.
+    static constexpr std::chrono::milliseconds killWait{1000};
 
 Q_SIGNALS:
     // Each emitted only when the value really changed.
@@ -101,6 +120,10 @@ private:
     void setStorageFull(bool full);
     void setStorageLow(bool low);
 
+    // Launches a child now; start() without its checks.
+    void launch();
+    // The child could not be started: forgets it and fails.
+    void launchFailed(QProcess* process);
     void startHealthPolling();
     void pollHealth();
     void applyHealth(QNetworkReply* reply, const QUuid& generation);
@@ -108,13 +131,20 @@ private:
     void handleTermination(int exitCode);
     // SIGKILL for the child that stop() signalled, if it still runs.
     void forceKill();
-    // Waits for the current child to end, signalling it as shutdown() does,
-    // and forgets it. Announces nothing.
-    void endProcess();
+    // Signals `process`, no longer the current child, to end, and keeps it
+    // as m_ending until it has.
+    void endChild(QProcess* process);
+    // SIGKILL for the ending child, once its grace is over.
+    void killEnding();
+    // The ending child is gone: a start() that waited for it follows.
+    void endingFinished();
+    // Blocks until the ending child is gone, bounded; see shutdownAndWait().
+    void waitForEnding();
     Clock::duration uptime() const;
 
     ConfigStore& m_config;
     LocateRuntime m_locateRuntime;
+    // Null until the first health request or setSession().
     QNetworkAccessManager* m_session;
     Timing m_timing;
 
@@ -123,6 +153,8 @@ private:
     bool m_storageLow = false;
 
     QProcess* m_process = nullptr;
+    // Its id, kept for after its end, when QProcess forgets it.
+    qint64 m_processPid = 0;
     // Renewed at each launch; health answers and the forced kill of an
     // earlier child carry an older one.
     QUuid m_processGeneration;
@@ -138,4 +170,11 @@ private:
     // The child that m_pendingKill is for.
     QUuid m_killGeneration;
     qint64 m_killPid = 0;
+
+    // A child that shutdown() signalled and that has not ended yet.
+    QProcess* m_ending = nullptr;
+    qint64 m_endingPid = 0;
+    QTimer m_endingKill;
+    // start() was called while m_ending ran.
+    bool m_startWhenEnded = false;
 };

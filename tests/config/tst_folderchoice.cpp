@@ -316,6 +316,23 @@ private Q_SLOTS:
         QCOMPARE(model.infoCount(), QStringLiteral("1 photo or video"));
     }
 
+    // A model made without the status wording still words a found library.
+    void noWordingGiven()
+    {
+        const QString library = m_dir->filePath(QStringLiteral("library"));
+        makeBackup(library);
+        const QDateTime lastBackup(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+        FolderChoiceModel::Services services;
+        services.inspect = [lastBackup](QString, bool) -> QCoro::Task<std::optional<LibraryInfo>> {
+            co_return LibraryInfo{true, {QStringLiteral("Ana's phone"), QStringLiteral("Ben's phone")}, lastBackup,
+                                  std::nullopt};
+        };
+        FolderChoiceModel model(*m_store, QStringLiteral("Ben"), library, std::nullopt, services);
+        QTRY_VERIFY(model.infoAnswered());
+        QCOMPARE(model.infoPhones(), QStringLiteral("Ana's phone, Ben's phone · last backup ")
+                                         + lastBackup.toLocalTime().date().toString(Qt::ISODate));
+    }
+
 private:
     QTemporaryDir m_root;
     std::optional<QTemporaryDir> m_dir;

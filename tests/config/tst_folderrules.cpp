@@ -5,10 +5,14 @@
 #include "ProfileText.h"
 #include "SpaceAdvice.h"
 #include "TestFiles.h"
+#include "../faults/ForkedChild.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sched.h>
+#include <sys/mount.h>
 
 namespace {
 
@@ -352,6 +356,59 @@ private Q_SLOTS:
         QCOMPARE(SpaceAdvice::removableDrive(path).value_or(QString()), drive);
     }
 
+    void driveIsThere_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("mounts");
+        QTest::addColumn<QStringList>("filled"); // folders that hold something
+        QTest::addColumn<QStringList>("empty");  // folders that hold nothing
+        QTest::addColumn<bool>("there");
+        const QStringList none;
+        const QStringList mnt{QStringLiteral("/mnt")};
+        const QStringList disk{QStringLiteral("/media/ana/Disk")};
+        QTest::newRow("disk at /mnt, new folder") << "/mnt/Photos" << mnt << none << mnt << true;
+        QTest::newRow("disk at /mnt, empty folder") << "/mnt/Photos" << mnt << none << QStringList{"/mnt/Photos"} << true;
+        QTest::newRow("plain folder under /mnt") << "/mnt/data/Ana" << none << QStringList{"/mnt", "/mnt/data"} << none
+                                                 << true;
+        QTest::newRow("drive mounted at /mnt/<drive>") << "/mnt/backup/Ana" << QStringList{"/mnt/backup"} << none
+                                                       << QStringList{"/mnt/backup"} << true;
+        QTest::newRow("/mnt/<drive> missing") << "/mnt/backup/Ana" << none << mnt << none << false;
+        QTest::newRow("/mnt/<drive> left empty") << "/mnt/backup/Ana" << none << mnt << QStringList{"/mnt/backup"}
+                                                 << false;
+        QTest::newRow("/mnt itself") << "/mnt" << none << none << none << true;
+        QTest::newRow("drive mounted") << "/media/ana/Disk/Photos" << disk << none << disk << true;
+        QTest::newRow("drive unplugged, folder left") << "/media/ana/Disk/Photos" << none << QStringList{"/media/ana"}
+                                                      << disk << false;
+        QTest::newRow("drive unplugged, no folder") << "/media/ana/Disk/Photos" << none << QStringList{"/media/ana"}
+                                                    << none << false;
+        QTest::newRow("plain folder with files") << "/media/ana/Disk/Photos" << none << disk << none << true;
+        QTest::newRow("drive mounted at /media/<drive>") << "/media/Disk/Photos" << QStringList{"/media/Disk"}
+                                                         << QStringList{"/media/Disk"} << none << true;
+        QTest::newRow("/run/media drive mounted") << "/run/media/ana/Disk" << QStringList{"/run", "/run/media/ana/Disk"}
+                                                  << none << none << true;
+        QTest::newRow("/run/media drive unplugged, /run mounted")
+            << "/run/media/ana/Disk" << QStringList{"/run"} << QStringList{"/run/media/ana"} << none << false;
+        QTest::newRow("user folder only") << "/media/ana" << none << none << none << true;
+        QTest::newRow("elsewhere") << "/home/ana/Pictures" << none << none << none << true;
+    }
+
+    void driveIsThere()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, mounts);
+        QFETCH(QStringList, filled);
+        QFETCH(QStringList, empty);
+        QFETCH(bool, there);
+        const SpaceAdvice::DriveProbe probe{
+            [&](const QString& folder) { return filled.contains(folder) || empty.contains(folder); },
+            [&](const QString& folder) { return empty.contains(folder); },
+            [&](const QString& folder) { return mounts.contains(folder); },
+        };
+        QCOMPARE(SpaceAdvice::driveIsThere(path, probe), there);
+        if (!there)
+            QCOMPARE(SpaceAdvice::check(path, probe), SpaceAdvice::unavailable());
+    }
+
     void spaceAdvice()
     {
         const QString unplugged = QStringLiteral("That drive isn't available. Plug it in, or choose another folder.");
@@ -372,6 +429,46 @@ private Q_SLOTS:
         Loc::choose(QStringLiteral("es"));
         QCOMPARE(SpaceAdvice::check(QStringLiteral("/mnt/nothing4711/x")).text,
                  QStringLiteral("Esa unidad no está disponible. Conéctala o elige otra carpeta."));
+    }
+
+    // The drive rule on real mounts, in a child with a mount namespace of its
+    // own: a tmpfs stands for the drive. Needs the right to make one (root).
+    void drivesInAPrivateMountNamespace()
+    {
+        const QString user = QStringLiteral("/media/pelorin-test-%1").arg(::getpid());
+        const QString disk = user + QStringLiteral("/Disk");
+        enum Outcome { passed, cannotMount = 77, mntMounted = 10, plainUnderMounted, diskMounted, leftover, missing };
+        const int status = ForkedChild::run([&]() -> int {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount("pelorin-drive", "/mnt", "tmpfs", 0, nullptr) != 0 || !QDir().mkpath(disk))
+                return cannotMount;
+            const auto usable = [](const QString& path) { return SpaceAdvice::check(path).usable; };
+            // A data disk mounted at /mnt: an empty folder on it, and a plain
+            // folder on it that does not exist yet.
+            if (!QDir().mkpath(QStringLiteral("/mnt/Photos")) || !usable(QStringLiteral("/mnt/Photos")))
+                return mntMounted;
+            if (!QDir().mkpath(QStringLiteral("/mnt/data")) || !usable(QStringLiteral("/mnt/data/Ana")))
+                return plainUnderMounted;
+            if (::mount("pelorin-drive", QFile::encodeName(disk).constData(), "tmpfs", 0, nullptr) != 0)
+                return cannotMount;
+            const bool mounted = usable(disk + QStringLiteral("/Photos"));
+            ::umount(QFile::encodeName(disk).constData());
+            if (!mounted)
+                return diskMounted;
+            // Unplugged: the empty folder it was mounted on stays behind.
+            if (usable(disk + QStringLiteral("/Photos")))
+                return leftover;
+            QDir().rmdir(disk);
+            if (usable(disk + QStringLiteral("/Photos")))
+                return missing;
+            return passed;
+        });
+        QDir().rmdir(disk);
+        QDir().rmdir(user);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == cannotMount)
+            QSKIP("cannot make a mount namespace and a tmpfs here (needs root)");
+        QVERIFY2(WIFEXITED(status), qPrintable(QString::number(status)));
+        QCOMPARE(WEXITSTATUS(status), int(passed));
     }
 
 private:

@@ -352,51 +352,133 @@ private Q_SLOTS:
         QCOMPARE(restarts, 3);
     }
 
-    void librariesFileFailureKeepsTheChange()
+    void failedWriteChangesNothing_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("operation");
+        for (const char* failing : {"config.json", "libraries.json"}) {
+            for (const char* operation : {"add", "rename", "remove", "move"})
+                QTest::addRow("%s, %s", failing, operation) << QString::fromLatin1(failing)
+                                                            << QString::fromLatin1(operation);
+        }
+    }
+
+    // A change that one of the two files cannot take is put back in memory
+    // and on disk, and the caller is told: config.json and libraries.json
+    // never disagree, and the service is not restarted for it.
+    void failedWriteChangesNothing()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, operation);
+        const Profile ana = add(QStringLiteral("Ana"), QStringLiteral("ana"));
+        const Profile ben = add(QStringLiteral("Ben"), QStringLiteral("ben"));
+        QCOMPARE(m_config->people().size(), 2);
+        const QList<Profile> people = m_config->people();
+        const QString storagePath = m_config->storagePath();
+        const QString apiToken = m_config->apiToken();
+        const std::optional<QString> lastParent = m_config->lastProfileParent();
+        const QByteArray configBefore = TestFiles::read(m_config->fileURL());
+        const QByteArray librariesBefore = TestFiles::read(m_store->librariesURL());
+        int restarts = 0;
+        m_store->setRestartService([&restarts] { ++restarts; });
+        QSignalSpy changed(m_store.get(), &ProfilesStore::changed);
+
+        // Every write of the one file fails as on a full disk.
+        static QByteArray marker;
+        marker = failing == QLatin1String("config.json") ? "\"keepAwakeWhenPluggedIn\"" : "\"version\": 1";
+        AtomicFile::setWriteFunction([](int fd, const void* data, size_t size) -> ssize_t {
+            if (QByteArrayView(static_cast<const char*>(data), qsizetype(size)).contains(marker)) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::write(fd, data, size);
+        });
+        std::optional<StoreError> error;
+        if (operation == QLatin1String("add")) {
+            const Expected<Profile, StoreError> added
+                = awaitTask(m_store->add(QStringLiteral("Cy"), m_dir->filePath(QStringLiteral("cy"))));
+            if (!added.ok())
+                error = added.error();
+        } else if (operation == QLatin1String("rename")) {
+            error = m_store->rename(ana.id, QStringLiteral("Bea"));
+        } else if (operation == QLatin1String("remove")) {
+            // Ben would become the main library.
+            error = awaitTask(m_store->remove(ana.id));
+        } else {
+            error = m_store->move(ben.id, 0);
+        }
+        AtomicFile::setWriteFunction(nullptr);
+
+        QVERIFY(error);
+        if (failing == QLatin1String("config.json")) {
+            QCOMPARE(*error, StoreError::message(QStringLiteral("Couldn't save your settings.")));
+        } else {
+            QCOMPARE(error->kind, StoreError::Kind::file);
+            QVERIFY2(error->description.contains(QStringLiteral("No space left on device")),
+                     qPrintable(error->description));
+        }
+        QCOMPARE(m_config->people(), people);
+        QCOMPARE(m_config->storagePath(), storagePath);
+        QCOMPARE(m_config->apiToken(), apiToken);
+        QCOMPARE(m_config->lastProfileParent(), lastParent);
+        QCOMPARE(TestFiles::read(m_config->fileURL()), configBefore);
+        QCOMPARE(TestFiles::read(m_store->librariesURL()), librariesBefore);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(restarts, 0);
+
+        // The same change goes through once the disk takes it.
+        if (operation == QLatin1String("rename")) {
+            QCOMPARE(m_store->rename(ana.id, QStringLiteral("Bea")), std::nullopt);
+            expectInStep();
+            QCOMPARE(changed.count(), 1);
+        }
+    }
+
+    void librariesFolderBlocked()
     {
         // A file where the libraries file's folder should be: no user, not
         // even root, can write there.
         QVERIFY(TestFiles::write(m_dir->filePath(QStringLiteral("blocked")), "x"));
         ProfilesStore store(*m_config, m_dir->filePath(QStringLiteral("blocked/libraries.json")));
         store.setPortIsFree([](int) { return true; });
-        int restarts = 0;
-        store.setRestartService([&restarts] { ++restarts; });
-        QSignalSpy changed(&store, &ProfilesStore::changed);
+        const QByteArray configBefore = TestFiles::read(m_config->fileURL());
 
         const Expected<Profile, StoreError> added
             = awaitTask(store.add(QStringLiteral("Ana"), m_dir->filePath(QStringLiteral("ana"))));
         QVERIFY(!added.ok());
         QCOMPARE(added.error().kind, StoreError::Kind::file);
         QVERIFY(!added.error().description.isEmpty());
-        QCOMPARE(m_config->people().size(), 1);
-        QCOMPARE(reloaded(), m_config->people());
-
-        const std::optional<StoreError> renamed = store.rename(m_config->people().first().id, QStringLiteral("Bea"));
-        QCOMPARE(renamed ? renamed->kind : StoreError::Kind::message, StoreError::Kind::file);
-        QCOMPARE(reloaded().first().name, QStringLiteral("Bea"));
-        QCOMPARE(changed.count(), 0);
-        QCOMPARE(restarts, 0);
+        QVERIFY(m_config->people().isEmpty());
+        QCOMPARE(TestFiles::read(m_config->fileURL()), configBefore);
     }
 
-    void librariesFileFailureByFullDisk()
+    // A save cut short by a crash leaves its temporary file (mode 0600, the
+    // key inside). Loading removes what each store's own writes left, once
+    // it is old enough that no save can still be writing it; nothing else.
+    void loadingRemovesStaleTemporaries()
     {
-        add(QStringLiteral("Ana"), QStringLiteral("ana"));
-        const QByteArray librariesBefore = TestFiles::read(m_store->librariesURL());
-        // Every write of the libraries file fails; config.json still saves.
-        AtomicFile::setWriteFunction([](int fd, const void* data, size_t size) -> ssize_t {
-            if (QByteArrayView(static_cast<const char*>(data), qsizetype(size)).contains("\"version\": 1")) {
-                errno = ENOSPC;
-                return -1;
-            }
-            return ::write(fd, data, size);
-        });
-        const std::optional<StoreError> renamed = m_store->rename(m_config->people().first().id, QStringLiteral("Bea"));
-        AtomicFile::setWriteFunction(nullptr);
-        QVERIFY(renamed.has_value());
-        QVERIFY2(renamed->description.contains(QStringLiteral("No space left on device")),
-                 qPrintable(renamed->description));
-        QCOMPARE(reloaded().first().name, QStringLiteral("Bea"));
-        QCOMPARE(TestFiles::read(m_store->librariesURL()), librariesBefore);
+        const QString folder = QFileInfo(m_config->fileURL()).path();
+        const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        const QStringList stale{".config.json.1f2e3d4c.tmp", ".libraries.json.a0.tmp"};
+        const QStringList kept{".config.json.5b6a.tmp", // being written just now
+                               ".config.json.broken.tmp", ".other.json.1f2e3d4c.tmp", "config.json.1f2e3d4c.tmp",
+                               ".config.json.1f2e3d4c.tmp.x", "config.json.broken-20240501T183000Z"};
+        for (const QString& name : stale + kept) {
+            QFile file(folder + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (name != QLatin1String(".config.json.5b6a.tmp"))
+                QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        QVERIFY(QDir(folder).mkdir(QStringLiteral(".libraries.json.1f.tmp")));
+
+        ConfigStore config(m_config->fileURL(), QString(), [] { return QString(); });
+        ProfilesStore store(config);
+        const QStringList left = TestFiles::entries(folder);
+        for (const QString& name : stale)
+            QVERIFY2(!left.contains(name), qPrintable(name));
+        for (const QString& name : kept)
+            QVERIFY2(left.contains(name), qPrintable(name));
+        QVERIFY(left.contains(QStringLiteral(".libraries.json.1f.tmp"))); // a folder, not ours
     }
 
     void clearing()

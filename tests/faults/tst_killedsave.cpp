@@ -1,9 +1,12 @@
 // A Hub killed with SIGKILL while it saves config.json and libraries.json
 // leaves each file as it was before that save or as the save meant it, never
 // a mix and never empty. A forked child loads the configuration and saves
-// both files in a loop, switching between two sets of profiles; the test
-// kills it at random moments, a thousand times, and reads what is left.
+// both files in a loop, switching between two sets of profiles and saying
+// when each save starts; the test kills it a thousand times, at random
+// moments of its saves and halfway through a file write, and reads what is
+// left.
 
+#include "AtomicFile.h"
 #include "ConfigStore.h"
 #include "ForkedChild.h"
 #include "LibrariesFile.h"
@@ -46,6 +49,24 @@ QList<Profile> moreProfiles()
     };
 }
 
+// The child's write hook: the file write that stalls (counting from 1;
+// 0: none) and where it says so. A forked child has its own copy of these.
+int stallAtWrite = 0;
+int stallReport = -1;
+
+// Writes half the bytes of the chosen write, says so and waits there for the
+// kill; every other write goes through.
+ssize_t stallingWrite(int fd, const void* data, size_t size)
+{
+    if (--stallAtWrite != 0)
+        return ::write(fd, data, size);
+    const ssize_t half = ::write(fd, data, size / 2);
+    if (half < 0 || ::write(stallReport, "h", 1) != 1)
+        return -1;
+    for (;;)
+        ::pause();
+}
+
 QByteArray contents(const QString& path)
 {
     QFile file(path);
@@ -77,20 +98,27 @@ private:
     }
 
     // The child: loads what the last kill left, says so on `progress`, then
-    // saves forever, saying so again after its first save. Ends by itself
-    // only when the configuration did not load as one of the two.
-    int saveUntilKilled(int progress) const
+    // saves forever, saying so again as each save starts. With `stallAt`, its
+    // stallAt-th file write stops halfway, says so, and waits for the kill.
+    // Ends by itself only when the configuration did not load as one of the
+    // two.
+    int saveUntilKilled(int progress, int stallAt) const
     {
         const std::unique_ptr<ConfigStore> config = store();
         const bool few = config->people() == fewProfiles();
         if (!few && config->people() != moreProfiles())
             return 3;
+        if (stallAt > 0) {
+            stallAtWrite = stallAt;
+            stallReport = progress;
+            AtomicFile::setWriteFunction(&stallingWrite);
+        }
         if (::write(progress, "r", 1) != 1)
             return 4;
-        for (bool next = few, first = true;; next = !next, first = false) {
-            saveBoth(*config, next ? moreProfiles() : fewProfiles());
-            if (first && ::write(progress, "s", 1) != 1)
+        for (bool next = few;; next = !next) {
+            if (::write(progress, "s", 1) != 1)
                 return 4;
+            saveBoth(*config, next ? moreProfiles() : fewProfiles());
         }
     }
 
@@ -116,33 +144,48 @@ private Q_SLOTS:
         QVERIFY(configFew != configMore && librariesFew != librariesMore);
 
         QDir folder(QFileInfo(m_config).path());
-        qint64 longestDelayUs = 200;
+        QRandomGenerator* random = QRandomGenerator::global();
         int changes = 0;
         int leftovers = 0;
         QByteArray before = configFew;
+        int halfWritten = 0;
         for (int kill = 0; kill < 1000; ++kill) {
+            // Every other kill comes halfway through a file write, the worst
+            // moment; the rest land anywhere.
+            const bool midWrite = kill % 2 == 1;
+            // One of the two writes of the child's 2nd, 3rd or 4th save.
+            const int stallAt = midWrite ? 3 + int(random->bounded(6)) : 0;
             int ready[2];
             QVERIFY(::pipe(ready) == 0);
-            const pid_t child = ForkedChild::start([&] { return saveUntilKilled(ready[1]); });
+            const pid_t child = ForkedChild::start([&] { return saveUntilKilled(ready[1], stallAt); });
             QVERIFY(child > 0);
             ::close(ready[1]);
             char byte = 0;
-            if (::read(ready[0], &byte, 1) == 1) {
-                if (kill == 0) {
-                    // The first child sets the pace: kills land anywhere in
-                    // the first three saves of a child (a save in a fresh
-                    // child costs more than in a warm process).
-                    QElapsedTimer firstSave;
-                    firstSave.start();
-                    if (::read(ready[0], &byte, 1) == 1)
-                        longestDelayUs = std::max<qint64>(3 * firstSave.nsecsElapsed() / 1000, 200);
-                } else {
-                    ::usleep(useconds_t(QRandomGenerator::global()->bounded(longestDelayUs)));
+            bool reported = ::read(ready[0], &byte, 1) == 1;
+            if (midWrite) {
+                while (reported && byte != 'h')
+                    reported = ::read(ready[0], &byte, 1) == 1;
+                halfWritten += reported ? 1 : 0;
+            } else {
+                // At a random point of the child's 2nd, 3rd or 4th save,
+                // paced by the child's own progress: the delay is drawn from
+                // the time its save before took, so the kills spread over
+                // whole saves in a fast build and in a slow one alike.
+                const int target = 2 + int(random->bounded(3));
+                QElapsedTimer sinceSaveStarted;
+                qint64 saveNs = 0;
+                for (int save = 1; reported && save <= target; ++save) {
+                    reported = ::read(ready[0], &byte, 1) == 1;
+                    if (save > 1)
+                        saveNs = sinceSaveStarted.nsecsElapsed();
+                    sinceSaveStarted.start();
                 }
+                if (reported)
+                    ::usleep(useconds_t(random->bounded(std::max<qint64>(saveNs / 1000, 1))));
             }
-            ::close(ready[0]);
             ::kill(child, SIGKILL);
             const int status = ForkedChild::wait(child);
+            ::close(ready[0]);
             QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
                      qPrintable(QStringLiteral("kill %1: the child ended with status %2").arg(kill).arg(status)));
 
@@ -163,11 +206,13 @@ private Q_SLOTS:
                 folder.remove(name);
             QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList({"config.json", "libraries.json"}));
         }
-        qInfo("1000 kills within %lld us of the first save: config.json changed between %d of them, %d cut a save short",
-              longestDelayUs, changes, leftovers);
+        qInfo("1000 kills within a child's 2nd to 4th save, %d of them halfway through a write: config.json changed "
+              "between %d of them, %d cut a save short",
+              halfWritten, changes, leftovers);
         // Kills that never met a save would prove nothing.
+        QCOMPARE(halfWritten, 500);
+        QVERIFY(leftovers >= halfWritten);
         QVERIFY(changes > 100);
-        QVERIFY(leftovers >= 10);
     }
 };
 

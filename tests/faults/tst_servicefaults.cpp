@@ -1,8 +1,8 @@
 // The supervisor against a real backup service that is killed, hung with
 // SIGSTOP, or ends at every start: it restarts the service after the
 // restart delays, counts a hung service as starting, gives up with the
-// service's last output, and never blocks the main thread for longer than
-// shutdown()'s grace. The restart delays are a tenth of the Hub's, so the
+// service's last output, restarts it without blocking the main thread, and
+// blocks it at quit for no longer than shutdownAndWait()'s grace. The restart delays are a tenth of the Hub's, so the
 // whole schedule runs in seconds.
 
 #include "ConfigStore.h"
@@ -24,6 +24,9 @@ namespace {
 
 // The margin allowed over a delay or a grace on a busy machine.
 constexpr qint64 slackMs = 1500;
+
+// The longest the main thread may stall while the service is restarted.
+constexpr qint64 maxStallMs = 500;
 
 Timing tenthOfTheHubs()
 {
@@ -150,12 +153,12 @@ private Q_SLOTS:
         QCOMPARE(::kill(pid_t(hung), SIGCONT), 0);
         QTRY_COMPARE_WITH_TIMEOUT(controller.state(), ServerState::running(), 10000);
 
-        // Hung at quit: SIGTERM waits in the stopped process, so shutdown()
-        // waits out its grace and kills it.
+        // Hung at quit: SIGTERM waits in the stopped process, so
+        // shutdownAndWait() waits out its grace and kills it.
         QCOMPARE(::kill(pid_t(hung), SIGSTOP), 0);
         QElapsedTimer shutdownTook;
         shutdownTook.start();
-        controller.shutdown();
+        controller.shutdownAndWait();
         const qint64 took = shutdownTook.elapsed();
         QCOMPARE(controller.state(), ServerState::stopped());
         QVERIFY(!isAlive(hung));
@@ -166,6 +169,41 @@ private Q_SLOTS:
         qInfo("restart after a kill: %lld ms; shutdown of a hung service: %lld ms; longest main-thread stall: %lld ms",
               restartedAfter, took, stalls.longestMs());
         QVERIFY2(stalls.longestMs() <= grace + slackMs, qPrintable(QString::number(stalls.longestMs())));
+    }
+
+    void restartKeepsTheEventLoopGoing_data()
+    {
+        QTest::addColumn<bool>("hung");
+        QTest::newRow("service ends on SIGTERM") << false;
+        QTest::newRow("service hung") << true;
+    }
+
+    // A restart (a profile added or removed) waits for the old service on
+    // the event loop: the main thread never stalls, whether the service ends
+    // at once or has to be killed after the grace.
+    void restartKeepsTheEventLoopGoing()
+    {
+        QFETCH(bool, hung);
+        ServerController controller(*m_config, {}, nullptr, tenthOfTheHubs(), false);
+        controller.start();
+        QTRY_COMPARE_WITH_TIMEOUT(controller.state(), ServerState::running(), 20000);
+        const qint64 old = controller.processId();
+        if (hung)
+            QCOMPARE(::kill(pid_t(old), SIGSTOP), 0);
+
+        StallMeter stalls;
+        QElapsedTimer took;
+        took.start();
+        controller.restart();
+        QTRY_VERIFY_WITH_TIMEOUT(controller.processId() != 0 && controller.processId() != old, 20000);
+        QVERIFY(!isAlive(old));
+        QTRY_COMPARE_WITH_TIMEOUT(controller.state(), ServerState::running(), 20000);
+        QCOMPARE(controller.restartAttempts(), 0);
+        qInfo("restart (%s): new service after %lld ms; longest main-thread stall: %lld ms",
+              hung ? "hung" : "ends on SIGTERM", took.elapsed(), stalls.longestMs());
+        // The limit is far below the 3 s grace that a waiting restart would
+        // stall for, and far above what a busy machine adds.
+        QVERIFY2(stalls.longestMs() < maxStallMs, qPrintable(QString::number(stalls.longestMs())));
     }
 
     void crashLoopEndsInFailed()

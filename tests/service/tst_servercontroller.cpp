@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -171,12 +172,15 @@ private Q_SLOTS:
         }, nullptr, quick(), false);
         QSignalSpy changes(&controller, &ServerController::stateChanged);
         controller.start();
-        QCOMPARE(controller.state().kind(), ServerState::Kind::failed);
+        // The forked child learns that the program cannot run, and says so
+        // on the event loop.
+        QTRY_COMPARE(controller.state().kind(), ServerState::Kind::failed);
         QVERIFY2(controller.state().message().startsWith(messageStart), qPrintable(controller.state().message()));
         if (!found)
             QCOMPARE(controller.state().message(), messageStart);
         QCOMPARE(controller.processId(), 0);
-        QCOMPARE(changes.count(), 1);
+        // starting while the child tried, then failed.
+        QCOMPARE(changes.count(), found ? 2 : 1);
     }
 
     void outputKeepsValidChunks()
@@ -280,27 +284,88 @@ private Q_SLOTS:
         QCOMPARE(controller.restartAttempts(), 0);
     }
 
-    void shutdownWaitsForTheEnd_data()
+    void shutdownEndsTheChild_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("wait");
+        QTest::newRow("ends on SIGTERM") << QStringLiteral("idle.js") << false;
+        QTest::newRow("ignores SIGTERM") << QStringLiteral("ignore-sigterm.js") << false;
+        QTest::newRow("ends on SIGTERM, at quit") << QStringLiteral("idle.js") << true;
+        QTest::newRow("ignores SIGTERM, at quit") << QStringLiteral("ignore-sigterm.js") << true;
+    }
+
+    // shutdown() returns at once and the child ends on the event loop;
+    // shutdownAndWait() returns once it has ended.
+    void shutdownEndsTheChild()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, wait);
+        m_script = script;
+        ServerController& controller = supervisor();
+        controller.start();
+        QVERIFY(printed(QStringLiteral("ready")));
+        const qint64 pid = controller.processId();
+        QSignalSpy changes(&controller, &ServerController::stateChanged);
+        if (wait) {
+            controller.shutdownAndWait();
+            QVERIFY(!isAlive(pid));
+        } else {
+            controller.shutdown();
+            QTRY_VERIFY_WITH_TIMEOUT(!isAlive(pid), 10000);
+        }
+        QCOMPARE(controller.processId(), 0);
+        QCOMPARE(controller.state(), ServerState::stopped());
+        controller.shutdown();
+        controller.shutdownAndWait();
+        QCOMPARE(controller.state(), ServerState::stopped());
+        QCOMPARE(changes.count(), 1);
+        // No crash handling followed the end.
+        QTest::qWait(200);
+        QCOMPARE(controller.restartAttempts(), 0);
+        QCOMPARE(controller.processId(), 0);
+    }
+
+    void restartWaitsForTheOldChild_data()
     {
         QTest::addColumn<QString>("script");
         QTest::newRow("ends on SIGTERM") << QStringLiteral("idle.js");
         QTest::newRow("ignores SIGTERM") << QStringLiteral("ignore-sigterm.js");
     }
 
-    void shutdownWaitsForTheEnd()
+    // The new child is launched only once the old one has gone (it may hold
+    // the service's ports), and exactly once, however often start() is called
+    // meanwhile; a stop() meanwhile cancels it.
+    void restartWaitsForTheOldChild()
     {
         QFETCH(QString, script);
         m_script = script;
         ServerController& controller = supervisor();
         controller.start();
         QVERIFY(printed(QStringLiteral("ready")));
-        const qint64 pid = controller.processId();
-        controller.shutdown();
-        QVERIFY(!isAlive(pid));
+        const qint64 old = controller.processId();
+        controller.setRestartAttempts(2);
+        LogCapture log(QStringLiteral("[ServerController] started server"));
+
+        controller.restart();
+        QCOMPARE(controller.state(), ServerState::starting());
+        QCOMPARE(controller.restartAttempts(), 0);
+        QCOMPARE(controller.processId(), 0);
+        controller.start();
+        QTRY_VERIFY_WITH_TIMEOUT(controller.processId() != 0, 10000);
+        QVERIFY(!isAlive(old));
+        QVERIFY(isAlive(controller.processId()));
+        QCOMPARE(controller.state(), ServerState::starting());
+        QTRY_COMPARE(log.lines().size(), 1);
+
+        const qint64 second = controller.processId();
+        controller.restart();
+        controller.stop();
+        QCOMPARE(controller.state(), ServerState::stopped());
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(second), 10000);
+        QTest::qWait(200);
         QCOMPARE(controller.processId(), 0);
         QCOMPARE(controller.state(), ServerState::stopped());
-        controller.shutdown();
-        QCOMPARE(controller.state(), ServerState::stopped());
+        QCOMPARE(log.lines().size(), 1);
     }
 
     void forcedKillSparesNewerChild()
@@ -342,6 +407,35 @@ private Q_SLOTS:
         else
             controller.stop();
         QTRY_VERIFY_WITH_TIMEOUT(!isAlive(grandchild), 10000);
+    }
+
+    void grandchildEndsWhenTheServiceDies_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("killService");
+        QTest::newRow("service exits") << QStringLiteral("grandchild-then-exit.js") << false;
+        QTest::newRow("service killed") << QStringLiteral("grandchild.js") << true;
+    }
+
+    // A service that ends without being asked leaves no child of its own
+    // behind: the rest of its process group goes with it.
+    void grandchildEndsWhenTheServiceDies()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, killService);
+        m_script = script;
+        Timing timing = quick();
+        timing.restartDelays = {60.0}; // one restart, long after the test
+        ServerController& controller = supervisor(timing);
+        controller.start();
+        const qint64 service = controller.processId();
+        QTRY_VERIFY_WITH_TIMEOUT(printedGrandchild() != 0, 10000);
+        const qint64 grandchild = printedGrandchild();
+        if (killService)
+            QCOMPARE(::kill(pid_t(service), SIGKILL), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.restartAttempts(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(grandchild), 5000);
+        QCOMPARE(groupMembers(service), QList<qint64>());
     }
 
     void healthAnswers_data()
@@ -386,6 +480,22 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(controller.state(), state, 5000);
         QTRY_COMPARE(controller.storageFull(), full);
         QTRY_COMPARE(controller.storageLow(), low);
+    }
+
+    // The Hub's one HTTP client carries the health requests; the supervisor
+    // makes none of its own.
+    void healthThroughTheGivenClient()
+    {
+        m_script = QStringLiteral("health.js");
+        answerHealth(healthAnswer(200, QStringLiteral(R"({"ok": true})")));
+        ServerController& controller = supervisor(quick(), freePort());
+        QNetworkAccessManager shared;
+        QSignalSpy answered(&shared, &QNetworkAccessManager::finished);
+        controller.setSession(&shared);
+        controller.start();
+        QTRY_COMPARE_WITH_TIMEOUT(controller.state(), ServerState::running(), 10000);
+        QVERIFY(!answered.isEmpty());
+        QCOMPARE(controller.findChildren<QNetworkAccessManager*>(), QList<QNetworkAccessManager*>());
     }
 
     void staleHealthAnswersDropped_data()

@@ -105,7 +105,7 @@ private Q_SLOTS:
         const qint64 pid = controller.processId();
         QVERIFY(!groupMembers(pid).isEmpty());
 
-        controller.shutdown();
+        controller.shutdownAndWait();
         QCOMPARE(controller.state(), ServerState::stopped());
         QVERIFY(!isAlive(pid));
         QCOMPARE(groupMembers(pid), QList<qint64>());
