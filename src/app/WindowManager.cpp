@@ -1,8 +1,8 @@
 #include "WindowManager.h"
 
 #include "ConfigStore.h"
-#include "HubClient.h"
 #include "HubLog.h"
+#include "LibrariesReload.h"
 #include "HubTray.h"
 #include "HubWindowView.h"
 #include "NoTrayNotice.h"
@@ -12,7 +12,6 @@
 #include "WindowSizes.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -26,15 +25,8 @@ WindowManager::WindowManager(ConfigStore& config, ServerController& server, std:
     , m_profiles(config)
     , m_hub(config, m_profiles, server)
 {
-    // One HTTP client for the whole Hub: the health poll goes through the
-    // service client's.
-    ServerController::shared().setSession(HubClient::session());
-    // The service reads the libraries file only when it starts: a running
-    // service is restarted to serve an added or removed profile.
-    m_profiles.setRestartService([this] {
-        if (m_server.state().isStartingOrRunning())
-            m_server.restart();
-    });
+    // A running service is told to serve an added or removed profile.
+    m_profiles.setRestartService([this] { serveChangedLibraries(m_server, m_config); });
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -121,8 +113,7 @@ bool WindowManager::showTray()
     if (!m_tray) {
         m_tray = new HubTray(m_config, m_server, m_hub,
                              {.showMain = [this] { showMain(); },
-                              .quit = [this] { quit(); },
-                              .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); }},
+                              .quit = [this] { quit(); }},
                              this);
         // Shown also without a tray host: one that appears later takes it.
         m_tray->show();

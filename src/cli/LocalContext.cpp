@@ -2,6 +2,7 @@
 
 #include "ConfigStore.h"
 #include "LibrariesFile.h"
+#include "LibrariesReload.h"
 #include "ServerController.h"
 
 LocalContext::LocalContext()
@@ -9,13 +10,9 @@ LocalContext::LocalContext()
     , m_hub(ConfigStore::shared(), m_store, ServerController::shared())
     , m_context{ConfigStore::shared(), m_store, ServerController::shared(), m_hub, true}
 {
-    // As in the Hub: a running service is restarted to serve an added or
-    // removed profile.
-    m_store.setRestartService([] {
-        ServerController& server = ServerController::shared();
-        if (server.state().isStartingOrRunning())
-            server.restart();
-    });
+    // As in the Hub: a running service is told to serve an added or removed
+    // profile.
+    m_store.setRestartService([] { serveChangedLibraries(ServerController::shared(), ConfigStore::shared()); });
 }
 
 LocalContext::~LocalContext()

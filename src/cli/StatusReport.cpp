@@ -53,11 +53,46 @@ QJsonObject storage(const ServerController& server)
     return {{u"full"_s, server.storageFull()}, {u"low"_s, server.storageLow()}, {u"warning"_s, warning}};
 }
 
+// The documented names of the state pill's kinds and the problems' keys.
+QString kindName(StateKind kind)
+{
+    switch (kind) {
+    case StateKind::go:
+        return u"go"_s;
+    case StateKind::ok:
+        return u"ok"_s;
+    case StateKind::plain:
+        break;
+    }
+    return u"plain"_s;
+}
+
+QString keyName(ProblemKey key)
+{
+    switch (key) {
+    case ProblemKey::paused:
+        return u"paused"_s;
+    case ProblemKey::unavailable:
+        return u"unavailable"_s;
+    case ProblemKey::pair:
+        return u"pair"_s;
+    case ProblemKey::photos:
+        return u"photos"_s;
+    case ProblemKey::disk:
+        return u"disk"_s;
+    case ProblemKey::drive:
+        return u"drive"_s;
+    case ProblemKey::damaged:
+        break;
+    }
+    return u"damaged"_s;
+}
+
 QJsonArray problems(const QList<ProblemItem>& items)
 {
     QJsonArray list;
     for (const ProblemItem& item : items) {
-        list.append(QJsonObject{{u"key"_s, item.problem.key},
+        list.append(QJsonObject{{u"key"_s, keyName(item.problem.key)},
                                 {u"title"_s, item.problem.title},
                                 {u"description"_s, item.problem.description},
                                 {u"since"_s, date(item.problem.since)},
@@ -107,7 +142,7 @@ QJsonObject build(const CommandContext& context, const QDateTime& now)
                                     {u"folder"_s, profile.folder},
                                     {u"port"_s, profile.port},
                                     {u"state"_s, row.stateText},
-                                    {u"stateKind"_s, row.stateKind},
+                                    {u"stateKind"_s, kindName(row.stateKind)},
                                     {u"unavailable"_s, row.unavailable},
                                     {u"lastBackup"_s, row.line},
                                     {u"count"_s, row.countText},

@@ -1,6 +1,7 @@
 #include "HubClient.h"
 
 #include "HubParse.h"
+#include "JsonValues.h"
 #include "LoopbackSession.h"
 #include "PercentEncoding.h"
 
@@ -11,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <chrono>
@@ -24,7 +26,7 @@ constexpr std::chrono::milliseconds readLimit = 10s;
 constexpr std::chrono::milliseconds pairingLimit = 4s;
 constexpr std::chrono::milliseconds healthLimit = 3s;
 
-enum class Method { get, patch, remove };
+enum class Method { get, patch, remove, post };
 
 // Tells `failed`, when there is one.
 void tell(const ReadFailureSink& failed, ReadFailure::Kind kind, const QString& path, const QString& detail)
@@ -66,6 +68,10 @@ QCoro::Task<std::optional<QByteArray>> send(HubTarget target, Method method, QSt
         break;
     case Method::remove:
         reply = manager->deleteResource(httpRequest);
+        break;
+    case Method::post:
+        httpRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
+        reply = manager->post(httpRequest, jsonBody);
         break;
     }
 
@@ -171,6 +177,26 @@ QCoro::Task<bool> healthy(int port)
 {
     const HubTarget local{.host = u"127.0.0.1"_s, .port = port, .key = std::nullopt};
     const auto answer = co_await send(local, Method::get, u"/health"_s, healthLimit);
+    co_return answer.has_value();
+}
+
+QCoro::Task<std::optional<QString>> galleryTicket(HubTarget target)
+{
+    const auto answer = co_await send(std::move(target), Method::post, u"/hub/gallery-ticket"_s, readLimit);
+    if (!answer)
+        co_return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(*answer);
+    const std::optional<QString> ticket = JsonValues::string(document.object().value(u"ticket"_s));
+    // The ticket goes into an address as it is: only its own alphabet passes.
+    static const QRegularExpression safe(u"^[A-Za-z0-9_-]{16,128}$"_s);
+    if (!ticket || !safe.match(*ticket).hasMatch())
+        co_return std::nullopt;
+    co_return ticket;
+}
+
+QCoro::Task<bool> reloadLibraries(HubTarget target)
+{
+    const auto answer = co_await send(std::move(target), Method::post, u"/hub/reload"_s, readLimit);
     co_return answer.has_value();
 }
 

@@ -58,6 +58,16 @@ QCoro::Task<bool> removePhone(QString id, HubTarget target);
 // answer, whatever its body.
 QCoro::Task<bool> healthy(int port);
 
+// POST /hub/gallery-ticket, 10 s: a one-time ticket that opens the
+// library's web gallery in a browser for a minute, so that the key itself
+// never goes into an address. Nothing unless the answer's "ticket" is made
+// of URL-safe Base64 characters only.
+QCoro::Task<std::optional<QString>> galleryTicket(HubTarget target);
+
+// POST /hub/reload on the main port with the main key, 10 s: the service
+// serves the libraries file as it is now. True once it has.
+QCoro::Task<bool> reloadLibraries(HubTarget target);
+
 // The text made safe for one path segment: Unicode letters and digits and
 // "-", ".", "_", "~" stay, every other character becomes the percent-encoded
 // bytes of its UTF-8 form. A text with a lone surrogate is returned as it is.

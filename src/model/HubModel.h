@@ -143,6 +143,8 @@ public:
     // Opens the profile's web gallery once its service answers (waiting up
     // to 12 s, e.g. while it restarts); a warning if it never does.
     void openPhotos(const QString& id);
+    // The same for the main library, the one served before any profile.
+    void openMainLibrary();
     // Shows the folder in the file manager, or warns that it is missing.
     void openFolder(const QString& path);
     // A problem's button; none does nothing.
@@ -262,6 +264,7 @@ private:
     QCoro::Task<> renamePhone(QString phoneId, QString phoneName, QString text, HubTarget target);
     QCoro::Task<> removePhone(QString phoneId, QString phoneName, HubTarget target);
     QCoro::Task<> openLibrary(Profile profile);
+    QCoro::Task<> openGallery(int port, std::optional<QString> key);
 
     ConfigStore& m_config;
     ProfilesStore& m_store;

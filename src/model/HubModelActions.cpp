@@ -220,32 +220,50 @@ void HubModel::openPhotos(const QString& id)
         openLibrary(*profile);
 }
 
+void HubModel::openMainLibrary()
+{
+    openGallery(m_config.port(), m_config.apiToken());
+}
+
 QCoro::Task<> HubModel::openLibrary(Profile profile)
 {
     QPointer<HubModel> self(this);
-    const HubModelTiming timing = m_timing;
     QCoro::Task<std::optional<QString>> finding = key(profile);
     const std::optional<QString> found = co_await finding;
-    if (!self)
-        co_return;
+    if (self)
+        openGallery(profile.port, found);
+}
 
+QCoro::Task<> HubModel::openGallery(int port, std::optional<QString> key)
+{
+    QPointer<HubModel> self(this);
+    const HubModelTiming timing = m_timing;
     const QDeadlineTimer deadline(timing.openWait);
     bool healthy = false;
     while (self && !healthy && !deadline.hasExpired()) {
-        QCoro::Task<bool> asking = HubClient::healthy(profile.port);
+        QCoro::Task<bool> asking = HubClient::healthy(port);
         healthy = co_await asking;
         if (!healthy)
             co_await QCoro::sleepFor(timing.openRetry);
     }
     if (!self)
         co_return;
-    if (!healthy) {
+    // The browser gets a one-time ticket, never the key: an address shows in
+    // process lists and stays in the browser's history.
+    std::optional<QString> ticket;
+    if (healthy && key) {
+        QCoro::Task<std::optional<QString>> asking = HubClient::galleryTicket(HubTarget{u"127.0.0.1"_s, port, key});
+        ticket = co_await asking;
+        if (!self)
+            co_return;
+    }
+    if (!healthy || (key && !ticket)) {
         setNotice(Notice{.text = Loc::t(u"Couldn't open your library. Is the drive plugged in?"_s), .warning = true});
         co_return;
     }
-    QString address = u"http://127.0.0.1:"_s + QString::number(profile.port) + u"/gallery?lang="_s + Loc::current();
-    if (found)
-        address += u"&token="_s + HubClient::escape(*found);
+    QString address = u"http://127.0.0.1:"_s + QString::number(port) + u"/gallery?lang="_s + Loc::current();
+    if (ticket)
+        address += u"&ticket="_s + *ticket;
     const QUrl url(address, QUrl::StrictMode);
     if (url.isValid())
         m_platform.openUrl(url);

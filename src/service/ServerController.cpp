@@ -117,15 +117,6 @@ std::optional<QNetworkRequest> ServerController::healthRequest(int port, double 
     return request;
 }
 
-void ServerController::setSession(QNetworkAccessManager* session)
-{
-    if (session == m_session)
-        return;
-    if (m_session && m_session->parent() == this)
-        m_session->deleteLater();
-    m_session = session;
-}
-
 qint64 ServerController::processId() const
 {
     return m_process ? m_process->processId() : 0;

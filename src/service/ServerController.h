@@ -42,7 +42,7 @@ public:
 
     // An empty `locateRuntime` means ServiceLocation::locateNodeAndServer; a
     // null `session` means a client of the supervisor's own, made at the
-    // first health request unless setSession() gives one before. With
+    // first health request. With
     // `observeApplicationTermination`, the application's aboutToQuit calls
     // shutdown().
     explicit ServerController(ConfigStore& config, LocateRuntime locateRuntime = {},
@@ -82,11 +82,6 @@ public:
     // Serves a changed set of libraries: shutdown(), restartAttempts = 0,
     // start(); the new child is launched once the old one has ended.
     void restart();
-
-    // Sends the health requests through `session` from now on, so that the
-    // Hub keeps one HTTP client; call it before start(). A client of the
-    // supervisor's own, if it made one, goes.
-    void setSession(QNetworkAccessManager* session);
 
     ServerState state() const { return m_state; }
     // From the last healthy answer; both are reset at each launch.
@@ -144,7 +139,7 @@ private:
 
     ConfigStore& m_config;
     LocateRuntime m_locateRuntime;
-    // Null until the first health request or setSession().
+    // Null until the first health request, unless given.
     QNetworkAccessManager* m_session;
     Timing m_timing;
 

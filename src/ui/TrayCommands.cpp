@@ -4,7 +4,6 @@
 #include "HubModel.h"
 #include "LaunchAtLogin.h"
 #include "Loc.h"
-#include "PercentEncoding.h"
 #include "ServerController.h"
 
 #include <QDir>
@@ -47,7 +46,7 @@ void TrayCommands::openLibrary(const std::optional<QString>& id)
         m_hub.openPhotos(*profile);
         return;
     }
-    m_hooks.openUrl(mainGallery(m_config.port(), Loc::current(), m_config.apiToken()));
+    m_hub.openMainLibrary();
 }
 
 void TrayCommands::openFolder(const std::optional<QString>& id)
@@ -86,13 +85,4 @@ void TrayCommands::setKeepAwake(bool enabled)
 void TrayCommands::quit()
 {
     m_hooks.quit();
-}
-
-QUrl TrayCommands::mainGallery(int port, const QString& language, const QString& token)
-{
-    const QString key = percentEncode(token, [](char32_t c) {
-        return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
-    });
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/gallery?lang=%2&token=%3").arg(port).arg(language, key),
-                QUrl::StrictMode);
 }

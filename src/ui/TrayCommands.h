@@ -19,8 +19,6 @@ public:
         std::function<void()> showMain;
         // The Hub's normal quit, which also shuts the service down.
         std::function<void()> quit;
-        // Opens an address in the default browser.
-        std::function<void(const QUrl&)> openUrl;
     };
 
     TrayCommands(ConfigStore& config, ServerController& server, HubModel& hub, Hooks hooks);
@@ -36,10 +34,6 @@ public:
     bool setLaunchAtLogin(bool enabled);
     void setKeepAwake(bool enabled);
     void quit();
-
-    // http://127.0.0.1:<port>/gallery?lang=<language>&token=<key>: the main
-    // library's gallery, the key encoded so that only letters and digits stay.
-    static QUrl mainGallery(int port, const QString& language, const QString& token);
 
 private:
     // The selected profile, else the first one.

@@ -3,6 +3,7 @@
 // folders, then a fresh main library that becomes the first profile.
 
 #include "HubModel.h"
+#include "LibrariesReload.h"
 #include "ModelTestSupport.h"
 
 #include "ConfigStore.h"
@@ -75,8 +76,9 @@ QJsonObject readJson(const QString& path)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-// The Hub's pieces on one configuration: the store restarts a running
-// service after an add or a remove, as the window manager wires it.
+// The Hub's pieces on one configuration: the store has a running service
+// serve the changed libraries after an add or a remove, as the window
+// manager wires it.
 struct Hub {
     explicit Hub(const QString& root)
         : config(root + u"/hub/config.json"_s, root + u"/main"_s, [] { return u"127.0.0.1"_s; }),
@@ -86,10 +88,7 @@ struct Hub {
         config.setPort(freePort());
         config.setSetupCompleted(true);
         config.save();
-        store.setRestartService([this] {
-            if (server.state().isStartingOrRunning())
-                server.restart();
-        });
+        store.setRestartService([this] { serveChangedLibraries(server, config); });
     }
     ~Hub() { server.shutdown(); }
 
@@ -355,17 +354,18 @@ private Q_SLOTS:
             = readJson(QFileInfo(m_hub->config.fileURL()).path() + u"/libraries.json"_s).value(u"people"_s).toArray();
         QCOMPARE(served.size(), 2);
         QVERIFY(!QJsonDocument(served).toJson().contains(m_cora.folder.toUtf8()));
-        // The service restarted to serve the new set of libraries.
-        QVERIFY(m_hub->server.processId() != service);
+        // The same service stopped serving Cora's library and kept the others.
+        QTRY_VERIFY_WITH_TIMEOUT(!QCoro::waitFor(HubClient::healthy(m_cora.port)), 10000);
+        QCOMPARE(m_hub->server.processId(), service);
         QVERIFY(m_hub->run());
-        QVERIFY(!QCoro::waitFor(HubClient::healthy(m_cora.port)));
         QVERIFY(pass(m_hub->model));
         QVERIFY(!model.rows().contains(m_cora.id));
         QCOMPARE(model.totals().mediaCount, 9); // a removed phone's photos stay in the library
     }
 
     // A main library with a phone, before any profile exists, becomes the
-    // first profile; the service restarts once to serve it on its own port.
+    // first profile; the running service serves it on its own port without
+    // a restart.
     void firstProfileFromTheMainLibrary()
     {
         Hub hub(m_root.filePath(u"first"_s));
@@ -385,13 +385,10 @@ private Q_SLOTS:
         const Profile dana = hub.config.people().first();
         QCOMPARE(dana.folder, hub.config.storagePath());
         QCOMPARE(FolderKeys::readKey(dana.folder), std::optional(hub.config.apiToken()));
-        QVERIFY(hub.server.processId() != before);
-        QCOMPARE(hub.server.restartAttempts(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QCoro::waitFor(HubClient::healthy(dana.port)), 10000);
+        QCOMPARE(hub.server.processId(), before);
         QVERIFY(hub.run());
-        int starts = 0;
-        for (const QList<QVariant>& change : states)
-            starts += change.first().value<ServerState>() == ServerState::starting() ? 1 : 0;
-        QCOMPARE(starts, 1);
+        QCOMPARE(states.size(), 0);
 
         QVERIFY(pass(hub.model));
         QCOMPARE(hub.model.row(dana.id).phoneNames, QStringList{u"Dana's phone"_s});

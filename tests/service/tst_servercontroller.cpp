@@ -70,12 +70,12 @@ class TestServerController : public QObject {
 private:
     // A supervisor that runs the fixture `m_script`, on a configuration in a
     // temporary folder whose port is `port` (0: no health requests).
-    ServerController& supervisor(Timing timing = quick(), int port = 0)
+    ServerController& supervisor(Timing timing = quick(), int port = 0, QNetworkAccessManager* session = nullptr)
     {
         m_config->setPort(port);
         m_controller = std::make_unique<ServerController>(
             *m_config, [this] { return std::optional(ServiceLocation{m_node, fixtures + "/" + m_script}); },
-            nullptr, std::move(timing), false);
+            session, std::move(timing), false);
         return *m_controller;
     }
 
@@ -488,14 +488,14 @@ private Q_SLOTS:
     {
         m_script = QStringLiteral("health.js");
         answerHealth(healthAnswer(200, QStringLiteral(R"({"ok": true})")));
-        ServerController& controller = supervisor(quick(), freePort());
         QNetworkAccessManager shared;
         QSignalSpy answered(&shared, &QNetworkAccessManager::finished);
-        controller.setSession(&shared);
+        ServerController& controller = supervisor(quick(), freePort(), &shared);
         controller.start();
         QTRY_COMPARE_WITH_TIMEOUT(controller.state(), ServerState::running(), 10000);
         QVERIFY(!answered.isEmpty());
         QCOMPARE(controller.findChildren<QNetworkAccessManager*>(), QList<QNetworkAccessManager*>());
+        m_controller.reset(); // before the client it was given
     }
 
     void staleHealthAnswersDropped_data()

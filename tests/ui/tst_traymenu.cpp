@@ -110,7 +110,6 @@ private:
     std::unique_ptr<TrayMenu> m_tray;
     int m_shown = 0;
     int m_quits = 0;
-    QList<QUrl> m_opened;
 
     QString path(const QString& name) const { return m_root->filePath(name); }
 
@@ -159,8 +158,7 @@ private:
         m_hub = std::make_unique<HubModel>(*m_config, *m_profiles, *m_server, ModelTestSupport::platform(m_desktop));
         m_tray = std::make_unique<TrayMenu>(*m_config, *m_server, *m_hub,
                                             TrayCommands::Hooks{.showMain = [this] { ++m_shown; },
-                                                                .quit = [this] { ++m_quits; },
-                                                                .openUrl = [this](const QUrl& url) { m_opened << url; }});
+                                                                .quit = [this] { ++m_quits; }});
     }
 
     // Waits until the menu shows what the configuration and service hold now.
@@ -191,7 +189,6 @@ private Q_SLOTS:
         m_desktop = std::make_shared<ModelTestSupport::Desktop>();
         m_shown = 0;
         m_quits = 0;
-        m_opened.clear();
     }
 
     void cleanup()
@@ -404,9 +401,13 @@ private Q_SLOTS:
         Loc::choose(QStringLiteral("es"));
         settle();
         find(*m_tray->menu(), QStringLiteral("Abrir biblioteca"))->trigger();
-        QCOMPARE(m_opened.size(), 1);
-        QCOMPARE(m_opened.first().toString(QUrl::FullyEncoded),
-                 QStringLiteral("http://127.0.0.1:%1/gallery?lang=es&token=ab%2B%2F%209%C3%A9").arg(m_config->port()));
+        // The browser gets the one-time ticket the service hands out for
+        // the key, never the key.
+        QTRY_COMPARE(m_desktop->opened.size(), 1);
+        QCOMPARE(m_desktop->opened.first().toString(QUrl::FullyEncoded),
+                 QStringLiteral("http://127.0.0.1:%1/gallery?lang=es&ticket=%2")
+                     .arg(m_config->port())
+                     .arg(QStringLiteral("t").repeated(43)));
 
         // The storage folder is made when missing, then shown.
         m_config->setStoragePath(path(QStringLiteral("pictures/Pelorin")));
@@ -446,7 +447,7 @@ private Q_SLOTS:
         makeTray();
         m_tray.reset(); // the icon's own menu is used here
         HubTray tray(*m_config, *m_server, *m_hub,
-                     {.showMain = [this] { ++m_shown; }, .quit = [] {}, .openUrl = [](const QUrl&) {}});
+                     {.showMain = [this] { ++m_shown; }, .quit = [] {}});
         QCOMPARE(tray.icon().toolTip(), QStringLiteral("Backups are paused"));
         const auto image = [&tray] { return tray.icon().icon().pixmap(22, 22).toImage(); };
         const QImage paused = image();
@@ -477,8 +478,7 @@ private Q_SLOTS:
         m_hub = std::make_unique<HubModel>(*m_config, *m_profiles, *m_server, ModelTestSupport::platform(m_desktop));
         m_tray = std::make_unique<TrayMenu>(*m_config, *m_server, *m_hub,
                                             TrayCommands::Hooks{.showMain = [] {},
-                                                                .quit = [] { QCoreApplication::quit(); },
-                                                                .openUrl = [](const QUrl&) {}});
+                                                                .quit = [] { QCoreApplication::quit(); }});
         m_server->start();
         QTRY_COMPARE_WITH_TIMEOUT(m_server->state(), ServerState::running(), 30000);
         const qint64 pid = m_server->processId();

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+class ConfigStore;
+class ServerController;
+
+// After the libraries file changed: a service that runs is asked to serve
+// the file as it is now, keeping every other library's uploads going; one
+// that does not answer that (or is still starting) is restarted. A stopped
+// service reads the file when it next starts.
+QCoro::Task<> serveChangedLibraries(ServerController& server, ConfigStore& config);
