@@ -26,7 +26,6 @@ namespace {
 QCoro::Task<std::optional<QString>> askForFolder(QPointer<QWidget> window, FolderChoiceModel::PanelRequest request)
 {
     QPointer<QFileDialog> panel = new QFileDialog(window, request.message, request.startFolder);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly);
     panel->setOption(QFileDialog::DontUseNativeDialog);
@@ -35,9 +34,13 @@ QCoro::Task<std::optional<QString>> askForFolder(QPointer<QWidget> window, Folde
     HubTheme::useDesktopLook(panel);
     panel->open();
     const int result = co_await qCoro(panel.data(), &QDialog::finished);
-    if (!panel || result != QDialog::Accepted || panel->selectedFiles().isEmpty())
+    if (!panel)
         co_return std::nullopt;
-    co_return panel->selectedFiles().constFirst();
+    const QStringList chosen = panel->selectedFiles();
+    panel->deleteLater();
+    if (result != QDialog::Accepted || chosen.isEmpty())
+        co_return std::nullopt;
+    co_return chosen.constFirst();
 }
 
 } // namespace
