@@ -99,7 +99,9 @@ bool SetupWizardModel::canAdvance() const
         return false;
     switch (m_step) {
     case SetupStep::person:
-        return m_folder.isReady();
+        // The verdict must be the one on the folder shown: until the check
+        // of the latest change is back, the last one still reads as ready.
+        return m_folder.isReady() && m_folder.check() && m_folder.check()->chosen == m_folder.folder();
     case SetupStep::connect:
         return m_server.state() == ServerState::running() && m_localNetworkLooked && m_appInFront;
     case SetupStep::welcome:
@@ -217,7 +219,9 @@ QCoro::Task<> SetupWizardModel::ensureProfile()
             co_return;
         }
         const Profile profile = added.value();
+        // The profile's folder stays its folder: a new name renames it.
         m_folder.setExceptId(profile.id);
+        m_folder.pick(profile.folder);
         m_keptKey = keyFileOlderThan(profile.folder, started);
         m_key.reset();
         m_pairModel.reset();
