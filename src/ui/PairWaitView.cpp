@@ -60,8 +60,9 @@ PairWaitView::PairWaitView(PairWaitModel& model, const QString& heading, QWidget
 
     auto* side = new QHBoxLayout;
     side->setSpacing(24);
-    side->addWidget(m_code, 0, Qt::AlignTop);
+    side->addWidget(m_code, 0, Qt::AlignTop | Qt::AlignLeft);
     side->addWidget(instructions, 1);
+    side->addStretch();
 
     m_status->setMaximumWidth(statusWidth);
     auto* waiting = new QVBoxLayout(m_waiting);

@@ -68,7 +68,7 @@ SetupWizardView::SetupWizardView(Setup setup, QWidget* parent)
     , m_pairing(new PairingStep(m_model))
     , m_finish(new FinishStep(m_model))
     , m_error(new HubLabel(13, QFont::Normal, Aurora::ember))
-    , m_back(new QuietButton(QString(), {}))
+    , m_back(new QuietButton(QString(), {.color = Aurora::paper}))
     , m_next(new AccentButton(QString()))
 {
     auto* welcome = new QWidget;

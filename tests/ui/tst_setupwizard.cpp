@@ -47,6 +47,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -200,7 +201,8 @@ class TestSetupWizard : public QObject {
 private:
     // Goes from the welcome step to the connect step with `name` and the
     // suggested folder; the service must come up.
-    static void reachConnect(FirstRun& run, const QString& name)
+    // `ready` runs once Next is enabled on the profile step.
+    static void reachConnect(FirstRun& run, const QString& name, const std::function<void()>& ready = {})
     {
         QVERIFY(run.view);
         QCOMPARE(run.model().step(), SetupStep::welcome);
@@ -211,6 +213,8 @@ private:
         run.typeName(name);
         QVERIFY(run.waitForNext());
         QCOMPARE(run.model().folder().useFolder(), run.manager->profiles().suggestedFolder(name));
+        if (ready)
+            ready();
         run.next();
         QCOMPARE(run.view->nextButton()->text(), Loc::t(u"Setting up…"_s));
         QVERIFY(!run.view->nextButton()->isEnabled());
@@ -256,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(run.view->rail()->label(SetupStep::welcome)->accessibleName(),
                  Loc::tf(u"Step {0} of {1}, {2}{3}"_s, 1, 5, Loc::t(u"Welcome"_s), u", current"_s));
         shoot(u"1-welcome"_s);
-        reachConnect(run, u"Ana"_s);
+        reachConnect(run, u"Ana"_s, [&] { shoot(u"2-profile"_s); });
         QCOMPARE(run.view->rail()->label(SetupStep::welcome)->accessibleName(),
                  Loc::tf(u"Step {0} of {1}, {2}{3}"_s, 1, 5, Loc::t(u"Welcome"_s), u", done"_s));
         const QList<Profile> people = run.config->people();

@@ -23,9 +23,9 @@ ConnectStep::ConnectStep(SetupWizardModel& model, QWidget* parent)
     , m_spinner(new Spinner)
     , m_starting(new HubLabel(14, QFont::Normal, Aurora::paperSoft))
     , m_failed(new HubLabel(14, QFont::Normal, Aurora::ember))
-    , m_tryAgain(new QuietButton(QString(), {}))
+    , m_tryAgain(new QuietButton(QString(), {.color = Aurora::paper}))
     , m_firewall(new HubLabel(14, QFont::Normal, Aurora::paperSoft))
-    , m_firewallSettings(new QuietButton(QString(), {}))
+    , m_firewallSettings(new QuietButton(QString(), {.color = Aurora::paper}))
     , m_localNetwork(new HubLabel(14, QFont::Normal, Aurora::paperSoft))
     , m_keptKey(new HubLabel(13, QFont::Normal, Aurora::paperFaint))
 {
@@ -87,8 +87,8 @@ void ConnectStep::refresh()
     // shown only when it found the network usable.
     m_localNetwork->setTextOrHide(
         running && localNetwork == LocalNetworkState::allowed
-            ? Loc::t(QStringLiteral("Local Network access is on for Pelorin Hub, so your phone can find this Mac "
-                                    "whenever its address changes."))
+            ? Loc::t(QStringLiteral("Local Network access is on for Pelorin Hub, so your phone can find this "
+                                    "computer whenever its address changes."))
             : QString());
     m_keptKey->setTextOrHide(
         m_model.keptKey()

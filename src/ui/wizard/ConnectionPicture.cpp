@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace {
 
 constexpr int nodeRadius = 28;
@@ -72,11 +74,12 @@ QColor firewallColor(FirewallView firewall)
     return Aurora::paperFaint;
 }
 
-// A rounded tag with an optional shield, centred on `centreX`; its width.
+// A rounded tag with an optional shield, centred on `centreX`.
 void drawTag(QPainter& painter, qreal centreX, qreal top, const QString& text, const QColor& color, bool shield)
 {
     const QFontMetricsF metrics(painter.font());
-    const qreal width = metrics.horizontalAdvance(text) + (shield ? 38 : 24);
+    // 12 on each side, and 16 more for the shield.
+    const qreal width = std::ceil(metrics.horizontalAdvance(text)) + (shield ? 40 : 24);
     const QRectF box(centreX - width / 2, top, width, tagHeight);
     painter.setPen(QPen(Aurora::hairline, 1));
     painter.setBrush(Aurora::panel);
@@ -103,7 +106,7 @@ ConnectionPicture::ConnectionPicture(bool showsChecks, QWidget* parent)
 
 void ConnectionPicture::retranslate()
 {
-    setAccessibleName(Loc::t(QStringLiteral("Your phone, home Wi-Fi, this Mac")));
+    setAccessibleName(Loc::t(QStringLiteral("Your phone, home Wi-Fi, this computer")));
     update();
 }
 
@@ -167,7 +170,7 @@ void ConnectionPicture::paintEvent(QPaintEvent*)
 
     const Symbol symbols[] = {Symbol::phone, Symbol::wifi, Symbol::computer};
     const QString names[] = {Loc::t(QStringLiteral("Your phone")), Loc::t(QStringLiteral("Home Wi-Fi")),
-                             Loc::t(QStringLiteral("This Mac"))};
+                             Loc::t(QStringLiteral("This computer"))};
     painter.setFont(Aurora::font(13, QFont::DemiBold));
     for (int node = 0; node < 3; ++node) {
         const QRectF circle(centres[node] - QPointF(nodeRadius, nodeRadius), QSizeF(2 * nodeRadius, 2 * nodeRadius));
@@ -186,7 +189,7 @@ void ConnectionPicture::paintEvent(QPaintEvent*)
     qreal top = nodeTop + 2 * nodeRadius + labelGap + 24;
     const qreal computerX = qMin(centres[2].x(), width() - 110.0);
     const QString word = firewallWord(m_firewall);
-    const QString firewallTag = Loc::t(QStringLiteral("Mac firewall"));
+    const QString firewallTag = Loc::t(QStringLiteral("Firewall"));
     drawTag(painter, computerX, top, word.isEmpty() ? firewallTag : firewallTag + QStringLiteral(" · ") + word,
             firewallColor(m_firewall), true);
     top += tagHeight + 8;

@@ -52,14 +52,14 @@ FinishStep::FinishStep(SetupWizardModel& model, QWidget* parent)
 void FinishStep::refresh()
 {
     m_title->setText(Loc::t(QStringLiteral("You're all set")));
-    m_running->setText(Loc::t(QStringLiteral("Pelorin Hub keeps running after you close this window, in the Dock and "
-                                             "the menu bar, and receives photos whenever your phone is on this network.")));
+    m_running->setText(Loc::t(QStringLiteral("Pelorin Hub keeps running after you close this window, in the tray, and "
+                                             "receives photos whenever your phone is on this network.")));
     m_browse->setText(Loc::t(QStringLiteral(
         "To browse the library, open Pelorin Hub, choose the profile in the sidebar and click Open Library. To add "
         "someone else, click + Add a profile; for a new phone of someone already there, open their profile and click "
         "Show Pairing QR Code.")));
     m_launchAtLogin->setText(Loc::t(QStringLiteral("Open Pelorin Hub when you log in")));
-    m_keepAwake->setText(Loc::t(QStringLiteral("Keep this Mac awake while it's plugged in")));
+    m_keepAwake->setText(Loc::t(QStringLiteral("Keep this computer awake while it's plugged in")));
     m_keepAwakeCaption->setText(
         m_model.isLaptop()
             ? Loc::t(QStringLiteral(

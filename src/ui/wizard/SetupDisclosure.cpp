@@ -10,7 +10,6 @@ SetupDisclosure::SetupDisclosure(QWidget* content, QWidget* parent)
     , m_header(new QToolButton)
     , m_content(content)
 {
-    m_header->setCheckable(true);
     m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_header->setArrowType(Qt::RightArrow);
     m_header->setAutoRaise(true);
@@ -22,7 +21,7 @@ SetupDisclosure::SetupDisclosure(QWidget* content, QWidget* parent)
     layout->addWidget(m_header, 0, Qt::AlignLeft);
     layout->addWidget(m_content);
     m_content->hide();
-    connect(m_header, &QToolButton::toggled, this, &SetupDisclosure::setOpen);
+    connect(m_header, &QToolButton::clicked, this, [this] { setOpen(!m_open); });
 }
 
 void SetupDisclosure::setTitle(const QString& title)
@@ -32,12 +31,12 @@ void SetupDisclosure::setTitle(const QString& title)
 
 bool SetupDisclosure::isOpen() const
 {
-    return m_header->isChecked();
+    return m_open;
 }
 
 void SetupDisclosure::setOpen(bool open)
 {
-    m_header->setChecked(open);
+    m_open = open;
     m_header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     m_content->setVisible(open);
 }

@@ -19,4 +19,5 @@ public:
 private:
     QToolButton* m_header;
     QWidget* m_content;
+    bool m_open = false;
 };

@@ -29,7 +29,6 @@ WelcomeStep::WelcomeStep(QWidget* parent)
 
     for (HubLabel* label : {m_title, m_text, m_time})
         label->setAlignment(Qt::AlignHCenter);
-    m_text->setMaximumWidth(520);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -40,7 +39,7 @@ WelcomeStep::WelcomeStep(QWidget* parent)
     layout->addWidget(new ConnectionPicture(false));
     layout->addSpacing(6);
     layout->addWidget(m_title);
-    layout->addWidget(m_text, 0, Qt::AlignHCenter);
+    layout->addWidget(m_text);
     layout->addWidget(m_time);
     layout->addStretch();
     connect(Loc::notifier(), &LocNotifier::changed, this, &WelcomeStep::retranslate);
@@ -51,6 +50,7 @@ void WelcomeStep::retranslate()
 {
     m_title->setText(Loc::t(QStringLiteral("Your photos, your computer")));
     m_text->setText(Loc::t(QStringLiteral(
-        "Back up your phone's photos and videos on this Mac, over your home Wi-Fi. No cloud, no account, no subscription.")));
+        "Back up your phone's photos and videos on this computer, over your home Wi-Fi. No cloud, no account, no "
+        "subscription.")));
     m_time->setText(Loc::t(QStringLiteral("Setup takes about a minute.")));
 }
