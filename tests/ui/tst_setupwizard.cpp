@@ -29,6 +29,7 @@
 #include "TopWindow.h"
 #include "WindowManager.h"
 #include "WindowSizes.h"
+#include "config/SimulatedLibrary.h"
 #include "faults/StallMeter.h"
 #include "model/ModelTestSupport.h"
 
@@ -400,6 +401,52 @@ private Q_SLOTS:
         QCOMPARE(people.constFirst().folder, other);
         QCOMPARE(people.constFirst().name, u"Anita"_s);
         QVERIFY2(run.waitForNext(), qPrintable(run.server->outputTail().join(u'\n')));
+    }
+
+    // A folder phones already back up to: its key is kept, and the pairing
+    // step says no scan is needed instead of showing a code, with the
+    // manual details still there.
+    void folderWithPhonesNeedsNoCode()
+    {
+        const QString missing = missingForService();
+        if (!missing.isEmpty() || !SimulatedLibrary::missing().isEmpty())
+            QSKIP(qPrintable(u"needs the real backup service: "_s + missing + SimulatedLibrary::missing()));
+        FirstRun run(u"en"_s);
+        QVERIFY(run.view);
+        const QString library = run.home.filePath(u"Photos/Ana"_s);
+        QVERIFY(QDir().mkpath(library));
+        const QString filled = SimulatedLibrary::fill(library, {{u"Old Phone"_s, 2}});
+        QVERIFY2(filled.isEmpty(), qPrintable(filled));
+
+        run.next();
+        run.typeName(u"Ana"_s);
+        run.model().folder().pick(library);
+        QVERIFY(QTest::qWaitFor([&] { return run.model().folder().infoAnswered(); }, 30000));
+        QVERIFY(run.model().folder().hasExistingPhones());
+        QVERIFY(run.waitForNext());
+        run.next();
+        QVERIFY(run.waitForStep(SetupStep::connect));
+        QVERIFY(run.model().keptKey());
+        const QString kept = u"This folder already has a Pelorin library, so Pelorin Hub is using its existing access "
+                             u"key. Phones paired with it stay paired."_s;
+        const QList<HubLabel*> connectLabels = run.view->connectStep()->findChildren<HubLabel*>();
+        QVERIFY(std::any_of(connectLabels.begin(), connectLabels.end(),
+                            [&](HubLabel* label) { return label->isVisible() && label->text() == kept; }));
+        QVERIFY2(run.waitForNext(), qPrintable(run.server->outputTail().join(u'\n')));
+        QCOMPARE(run.starts, 1);
+
+        run.next();
+        QCOMPARE(run.model().step(), SetupStep::pairing);
+        QVERIFY(!run.view->pairingStep()->waitView());
+        const QString noScan = u"Ana's Old Phone was already backing up to this folder, so it carries on by itself. "
+                               u"No need to scan."_s;
+        const QList<HubLabel*> labels = run.view->pairingStep()->findChildren<HubLabel*>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(),
+                            [&](HubLabel* label) { return label->isVisible() && label->text() == noScan; }));
+        QVERIFY(run.view->pairingStep()->cantScan()->isVisible());
+        QTest::mouseClick(run.view->pairingStep()->cantScan()->header(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return run.model().key() == FolderKeys::readKey(library); }, 10000));
+        run.shoot(u"4-pairing-had-phones"_s);
     }
 
     // A service that cannot start: its message and "Try again" on the
