@@ -424,6 +424,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return run.model().folder().infoAnswered(); }, 30000));
         QVERIFY(run.model().folder().hasExistingPhones());
         QVERIFY(run.waitForNext());
+        run.shoot(u"2-profile-found"_s);
         run.next();
         QVERIFY(run.waitForStep(SetupStep::connect));
         QVERIFY(run.model().keptKey());
@@ -476,6 +477,7 @@ private Q_SLOTS:
         QCOMPARE(run.server->state().kind(), ServerState::Kind::failed);
         QVERIFY(!run.view->nextButton()->isEnabled());
         QVERIFY(run.view->backButton()->isEnabled());
+        run.shoot(u"3-connect-failed"_s);
     }
 };
 

@@ -20,6 +20,7 @@ ConnectStep::ConnectStep(SetupWizardModel& model, QWidget* parent)
     , m_model(model)
     , m_title(new HubLabel(22, QFont::DemiBold, Aurora::paper))
     , m_picture(new ConnectionPicture(true))
+    , m_startingRow(new QWidget)
     , m_spinner(new Spinner)
     , m_starting(new HubLabel(14, QFont::Normal, Aurora::paperSoft))
     , m_failed(new HubLabel(14, QFont::Normal, Aurora::ember))
@@ -29,7 +30,8 @@ ConnectStep::ConnectStep(SetupWizardModel& model, QWidget* parent)
     , m_localNetwork(new HubLabel(14, QFont::Normal, Aurora::paperSoft))
     , m_keptKey(new HubLabel(13, QFont::Normal, Aurora::paperFaint))
 {
-    auto* starting = new QHBoxLayout;
+    auto* starting = new QHBoxLayout(m_startingRow);
+    starting->setContentsMargins(0, 0, 0, 0);
     starting->setSpacing(10);
     starting->addWidget(m_spinner);
     starting->addWidget(m_starting, 1);
@@ -41,7 +43,7 @@ ConnectStep::ConnectStep(SetupWizardModel& model, QWidget* parent)
     layout->addSpacing(6);
     layout->addWidget(m_picture);
     layout->addSpacing(6);
-    layout->addLayout(starting);
+    layout->addWidget(m_startingRow);
     layout->addWidget(m_failed);
     layout->addWidget(m_tryAgain, 0, Qt::AlignLeft);
     layout->addWidget(m_firewall);
@@ -69,8 +71,8 @@ void ConnectStep::refresh()
     m_picture->setState(running, firewall, localNetwork);
 
     const bool starting = !running && !failed;
-    m_spinner->setVisible(starting);
-    m_starting->setTextOrHide(starting ? Loc::t(QStringLiteral("Starting the backup service…")) : QString());
+    m_startingRow->setVisible(starting);
+    m_starting->setText(Loc::t(QStringLiteral("Starting the backup service…")));
     m_failed->setTextOrHide(failed ? Loc::tf(QStringLiteral("The backup service didn't start: {0}"), state.message())
                                    : QString());
     m_tryAgain->setText(Loc::t(QStringLiteral("Try again")));

@@ -22,6 +22,7 @@ private:
     SetupWizardModel& m_model;
     HubLabel* m_title;
     ConnectionPicture* m_picture;
+    QWidget* m_startingRow;
     Spinner* m_spinner;
     HubLabel* m_starting;
     HubLabel* m_failed;
