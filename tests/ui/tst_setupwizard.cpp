@@ -403,6 +403,24 @@ private Q_SLOTS:
         QVERIFY2(run.waitForNext(), qPrintable(run.server->outputTail().join(u'\n')));
     }
 
+    // Another application in front (the system's own question may have
+    // taken the focus) holds Next until a reading taken after the user came
+    // back has finished.
+    void leavingTheApplicationHoldsNext()
+    {
+        const QString missing = missingForService();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(u"needs the real backup service: "_s + missing));
+        FirstRun run(u"en"_s);
+        reachConnect(run, u"Ana"_s);
+        QVERIFY(run.waitForNext());
+        run.model().setAppActive(false);
+        QVERIFY(!run.view->nextButton()->isEnabled());
+        run.model().setAppActive(true);
+        QVERIFY(!run.view->nextButton()->isEnabled());
+        QVERIFY(run.waitForNext(10000));
+    }
+
     // A folder phones already back up to: its key is kept, and the pairing
     // step says no scan is needed instead of showing a code, with the
     // manual details still there.
