@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class HubLabel;
@@ -28,7 +29,9 @@ private:
     HubLabel* m_setUpTitle;
     HubLabel* m_setUpText;
     QVBoxLayout* m_codeSlot;
-    PairWaitModel* m_shownModel = nullptr;
+    // Cleared when the wizard drops the model, so a new one at the same
+    // address still gets a new view.
+    QPointer<PairWaitModel> m_shownModel;
     PairWaitView* m_waitView = nullptr;
     HubLabel* m_manual;
     PathField* m_address;
