@@ -6,6 +6,7 @@
 #include "HubTray.h"
 #include "HubWindowView.h"
 #include "NoTrayNotice.h"
+#include "PowerSourceSysfs.h"
 #include "ServerController.h"
 #include "SetupWizardView.h"
 #include "TopWindow.h"
@@ -97,7 +98,23 @@ void WindowManager::showSetupWizard()
         bringForward(m_wizardWindow);
         return;
     }
-    auto* window = new TopWindow(QStringLiteral("Pelorin Hub Setup"), new SetupWizardView);
+    // The finish action: close the wizard, keep the rows fresh, show the
+    // main window.
+    auto finish = [self = QPointer<WindowManager>(this)] {
+        if (!self)
+            return;
+        if (self->m_wizardWindow)
+            self->m_wizardWindow->closeUnguarded();
+        self->m_hub.startTicking();
+        self->showMain();
+    };
+    auto* wizard = new SetupWizardView({.config = m_config,
+                                        .store = m_profiles,
+                                        .server = m_server,
+                                        .isLaptop = PowerSourceSysfs::read(PowerSourceSysfs::defaultRoot()).hasBattery,
+                                        .appActive = QGuiApplication::applicationState() == Qt::ApplicationActive,
+                                        .onFinish = finish});
+    auto* window = new TopWindow(QStringLiteral("Pelorin Hub Setup"), wizard);
     window->setMinimumSize(WindowSizes::wizardMinimum);
     const QScreen* screen = QGuiApplication::primaryScreen();
     window->placeCentred(

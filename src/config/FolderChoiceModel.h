@@ -81,6 +81,9 @@ public:
     // The user chose the folder: the name no longer moves it.
     bool userPicked() const { return m_userPicked; }
     std::optional<QString> exceptId() const { return m_exceptId; }
+    // The profile being edited, whose own folder and name no longer count as
+    // taken. Takes effect at the next check.
+    void setExceptId(std::optional<QString> id) { m_exceptId = std::move(id); }
 
     // Sets the name; until the user picks a folder, a non-blank name moves
     // the folder to the store's suggestion. Then checks again.

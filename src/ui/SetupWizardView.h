@@ -1,17 +1,66 @@
 #pragma once
 
+#include "SetupWizardModel.h"
+
 #include <QWidget>
 
-class QLabel;
+#include <functional>
 
-// The setup wizard window's content: its title.
+class AccentButton;
+class ConfigStore;
+class ConnectStep;
+class FinishStep;
+class HubLabel;
+class PairingStep;
+class PersonStep;
+class ProfilesStore;
+class QStackedWidget;
+class QuietButton;
+class ServerController;
+class SetupRail;
+
+// The setup wizard window's content: the header with the step rail, the
+// current step, and the bottom bar with the last error, Back and Next.
 class SetupWizardView : public QWidget {
     Q_OBJECT
 public:
-    explicit SetupWizardView(QWidget* parent = nullptr);
+    struct Setup {
+        ConfigStore& config;
+        ProfilesStore& store;
+        ServerController& server;
+        // The computer has a battery of its own.
+        bool isLaptop = false;
+        // The application is the active one as the wizard opens.
+        bool appActive = true;
+        // Runs when the user clicks Finish.
+        std::function<void()> onFinish;
+        SetupReadings readings = {};
+    };
+
+    explicit SetupWizardView(Setup setup, QWidget* parent = nullptr);
+
+    SetupWizardModel& model() { return m_model; }
+    SetupRail* rail() const { return m_rail; }
+    PersonStep* personStep() const { return m_person; }
+    ConnectStep* connectStep() const { return m_connect; }
+    PairingStep* pairingStep() const { return m_pairing; }
+    FinishStep* finishStep() const { return m_finish; }
+    QuietButton* backButton() const { return m_back; }
+    AccentButton* nextButton() const { return m_next; }
+    HubLabel* errorLabel() const { return m_error; }
 
 private:
-    void retranslate();
+    void refresh();
 
-    QLabel* m_title;
+    SetupWizardModel m_model;
+    HubLabel* m_title;
+    SetupRail* m_rail;
+    QStackedWidget* m_steps;
+    PersonStep* m_person;
+    ConnectStep* m_connect;
+    PairingStep* m_pairing;
+    FinishStep* m_finish;
+    HubLabel* m_error;
+    QuietButton* m_back;
+    AccentButton* m_next;
 };

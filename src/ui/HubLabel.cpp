@@ -1,0 +1,25 @@
+#include "HubLabel.h"
+
+#include "Aurora.h"
+
+HubLabel::HubLabel(qreal pixels, QFont::Weight weight, const QColor& color, bool wrap, QWidget* parent)
+    : QLabel(parent)
+{
+    setFont(Aurora::font(pixels, weight));
+    setWordWrap(wrap);
+    setTextFormat(Qt::PlainText);
+    setColor(color);
+}
+
+void HubLabel::setColor(const QColor& color)
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, color);
+    setPalette(colours);
+}
+
+void HubLabel::setTextOrHide(const QString& text)
+{
+    setText(text);
+    setVisible(!text.isEmpty());
+}

@@ -1,0 +1,348 @@
+#include "SetupWizardModel.h"
+
+#include "ConfigStore.h"
+#include "Firewall.h"
+#include "FolderKeys.h"
+#include "FolderPaths.h"
+#include "LaunchAtLogin.h"
+#include "LocalNetwork.h"
+#include "Loc.h"
+#include "PairWaitModel.h"
+#include "ProfilesStore.h"
+#include "ServerController.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+
+namespace {
+
+std::optional<Profile> firstProfile(const ConfigStore& config)
+{
+    const QList<Profile> people = config.people();
+    return people.isEmpty() ? std::nullopt : std::optional<Profile>(people.constFirst());
+}
+
+SetupReadings withDefaults(SetupReadings readings, ConfigStore& config)
+{
+    if (!readings.firewall)
+        readings.firewall = [&config] { return Firewall::read(config.port()); };
+    if (!readings.localNetwork)
+        readings.localNetwork = [] { return LocalNetwork::read(std::chrono::seconds(2)); };
+    return readings;
+}
+
+// The store's own sentence, or the system's reason in the wizard's words.
+QString shownError(const StoreError& error)
+{
+    if (error.kind == StoreError::Kind::message)
+        return error.description;
+    return Loc::tf(QStringLiteral("Couldn't set up that folder: {0}"), error.description);
+}
+
+} // namespace
+
+SetupWizardModel::SetupWizardModel(ConfigStore& config, ProfilesStore& store, ServerController& server,
+                                   FolderChoiceModel::Services folderServices, bool isLaptop, bool appActive,
+                                   SetupReadings readings, QObject* parent)
+    : QObject(parent)
+    , m_config(config)
+    , m_store(store)
+    , m_server(server)
+    , m_readings(withDefaults(std::move(readings), config))
+    , m_isLaptop(isLaptop)
+    , m_name(firstProfile(config) ? firstProfile(config)->name : QString())
+    , m_profile(firstProfile(config))
+    , m_folder(store, m_name, m_profile ? std::optional<QString>(m_profile->folder) : std::nullopt,
+               m_profile ? std::optional<QString>(m_profile->id) : std::nullopt, std::move(folderServices))
+    , m_appInFront(appActive)
+{
+    connect(&m_folder, &FolderChoiceModel::changed, this, &SetupWizardModel::changed);
+    connect(&m_server, &ServerController::stateChanged, this, &SetupWizardModel::changed);
+}
+
+SetupWizardModel::~SetupWizardModel()
+{
+    stopWatching();
+}
+
+void SetupWizardModel::setName(const QString& name)
+{
+    if (name == m_name)
+        return;
+    m_name = name;
+    m_folder.setName(name);
+    Q_EMIT changed();
+}
+
+QString SetupWizardModel::nextText() const
+{
+    if (m_busy)
+        return Loc::t(QStringLiteral("Setting up…"));
+    if (m_step == SetupStep::finish)
+        return Loc::t(QStringLiteral("Finish"));
+    return Loc::t(QStringLiteral("Next"));
+}
+
+bool SetupWizardModel::canGoBack() const
+{
+    return !m_busy && m_step != SetupStep::welcome;
+}
+
+bool SetupWizardModel::canAdvance() const
+{
+    if (m_busy)
+        return false;
+    switch (m_step) {
+    case SetupStep::person:
+        // The verdict must be the one on the folder shown: until the check
+        // of the latest change is back, the last one still reads as ready.
+        return m_folder.isReady() && m_folder.check() && m_folder.check()->chosen == m_folder.folder();
+    case SetupStep::connect:
+        return m_server.state() == ServerState::running() && m_localNetworkLooked && m_appInFront;
+    case SetupStep::welcome:
+    case SetupStep::pairing:
+    case SetupStep::finish:
+        return true;
+    }
+    return false;
+}
+
+void SetupWizardModel::goBack()
+{
+    if (!canGoBack())
+        return;
+    m_error.clear();
+    setStep(SetupStep(int(m_step) - 1));
+}
+
+void SetupWizardModel::goNext()
+{
+    if (!canAdvance())
+        return;
+    m_error.clear();
+    switch (m_step) {
+    case SetupStep::welcome:
+        setStep(SetupStep::person);
+        break;
+    case SetupStep::person:
+        ensureProfile();
+        break;
+    case SetupStep::connect:
+        if (m_profile) {
+            m_pairModel = std::make_unique<PairWaitModel>(*m_profile, m_config.port());
+            connect(m_pairModel.get(), &PairWaitModel::connectedNameChanged, this, &SetupWizardModel::changed);
+        }
+        setStep(SetupStep::pairing);
+        break;
+    case SetupStep::pairing:
+        markSetUp();
+        setStep(SetupStep::finish);
+        break;
+    case SetupStep::finish:
+        markSetUp();
+        Q_EMIT finished();
+        break;
+    }
+}
+
+void SetupWizardModel::setStep(SetupStep step)
+{
+    if (m_step == SetupStep::connect && step != SetupStep::connect)
+        stopWatching();
+    m_step = step;
+    enterStep();
+    Q_EMIT changed();
+}
+
+void SetupWizardModel::enterStep()
+{
+    if (m_step == SetupStep::connect && m_watchRun == 0) {
+        m_watchRun = ++m_watchRuns;
+        watch(this, m_watchRun);
+    }
+    if (m_step == SetupStep::pairing)
+        loadKey(this);
+}
+
+QCoro::Task<> SetupWizardModel::ensureProfile()
+{
+    const std::optional<QString> useFolder = m_folder.useFolder();
+    if (!useFolder)
+        co_return;
+    QPointer<SetupWizardModel> self(this);
+    m_busy = true;
+    Q_EMIT changed();
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+
+    bool create = true;
+    if (m_profile) {
+        const QString id = m_profile->id;
+        if (FolderPaths::normalize(m_profile->folder).compare(FolderPaths::normalize(*useFolder), Qt::CaseInsensitive)
+            == 0) {
+            const QString name = m_name.trimmed();
+            if (name != m_profile->name) {
+                if (const std::optional<StoreError> error = m_store.rename(id, name)) {
+                    fail(shownError(*error));
+                    co_return;
+                }
+            }
+            m_profile = m_store.find(id);
+            create = false;
+        } else {
+            const std::optional<StoreError> error = co_await m_store.remove(id);
+            if (!self)
+                co_return;
+            if (error) {
+                fail(shownError(*error));
+                co_return;
+            }
+            m_profile.reset();
+            m_pairModel.reset();
+            m_keptKey = false;
+        }
+    }
+
+    if (create) {
+        m_hadPhones = m_folder.hasExistingPhones();
+        m_existingPhone = m_folder.existingPhoneName();
+        const auto added = co_await m_store.add(m_name, *useFolder, std::nullopt);
+        if (!self)
+            co_return;
+        if (!added.ok()) {
+            const StoreError& error = added.error();
+            fail(shownError(error));
+            co_return;
+        }
+        const Profile profile = added.value();
+        // The profile's folder stays its folder: a new name renames it.
+        m_folder.setExceptId(profile.id);
+        m_folder.pick(profile.folder);
+        m_keptKey = keyFileOlderThan(profile.folder, started);
+        m_key.reset();
+        m_pairModel.reset();
+        m_profile = m_store.find(profile.id);
+    }
+
+    // The store's restart hook already restarted a running service for an
+    // added or removed library: only a service that is not up is started.
+    const ServerState::Kind state = m_server.state().kind();
+    if (state == ServerState::Kind::stopped || state == ServerState::Kind::failed)
+        m_server.start();
+
+    m_busy = false;
+    setStep(SetupStep::connect);
+}
+
+void SetupWizardModel::fail(const QString& message)
+{
+    m_error = message;
+    m_busy = false;
+    Q_EMIT changed();
+}
+
+bool SetupWizardModel::keyFileOlderThan(const QString& folder, const QDateTime& time) const
+{
+    for (const QString& location : FolderKeys::locations()) {
+        const QFileInfo file(QDir(QDir(folder).filePath(location)).filePath(QStringLiteral("server-secrets.json")));
+        if (!file.exists())
+            continue;
+        // Not every file system keeps a creation time; the last change of
+        // a key file that was just made is as recent.
+        const QDateTime made = file.birthTime().isValid() ? file.birthTime() : file.lastModified();
+        if (made.isValid())
+            return made < time;
+    }
+    return false;
+}
+
+void SetupWizardModel::markSetUp()
+{
+    if (m_config.setupCompleted())
+        return;
+    m_config.setSetupCompleted(true);
+    if (!m_config.launchAtLogin() && LaunchAtLogin::set(true))
+        m_config.setLaunchAtLogin(true);
+    m_config.save();
+}
+
+QString SetupWizardModel::address() const
+{
+    return QStringLiteral("%1:%2").arg(ConfigStore::lanIPv4()).arg(m_config.port());
+}
+
+LocalNetworkState SetupWizardModel::shownLocalNetwork() const
+{
+    return m_localNetworkLooked && m_appInFront ? m_localNetwork : LocalNetworkState::checking;
+}
+
+void SetupWizardModel::setAppActive(bool active)
+{
+    if (active == m_appInFront)
+        return;
+    m_appInFront = active;
+    // The reading taken before counts no more: the system's own question may
+    // have taken the focus.
+    if (!active)
+        m_localNetworkLooked = false;
+    Q_EMIT changed();
+}
+
+void SetupWizardModel::setLaunchAtLogin(bool enabled)
+{
+    LaunchAtLogin::apply(m_config, enabled);
+    Q_EMIT changed();
+}
+
+void SetupWizardModel::setKeepAwake(bool enabled)
+{
+    m_config.setKeepAwakeWhenPluggedIn(enabled);
+    m_config.save();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> SetupWizardModel::watch(QPointer<SetupWizardModel> self, quint64 run)
+{
+    const auto current = [&self, run] { return self && self->m_watchRun == run; };
+    while (current()) {
+        const FirewallView firewall = co_await self->m_readings.firewall();
+        if (!current())
+            co_return;
+        self->m_firewall = firewall;
+        Q_EMIT self->changed();
+        if (self->m_server.state() == ServerState::running() && self->m_appInFront) {
+            const LocalNetworkState reading = co_await self->m_readings.localNetwork();
+            if (!current())
+                co_return;
+            if (self->m_appInFront) {
+                if (reading != LocalNetworkState::checking)
+                    self->m_localNetwork = reading;
+                self->m_localNetworkLooked = true;
+                Q_EMIT self->changed();
+            }
+        }
+        const std::chrono::milliseconds pause = self->m_readings.pause;
+        co_await QCoro::sleepFor(pause);
+    }
+}
+
+QCoro::Task<> SetupWizardModel::loadKey(QPointer<SetupWizardModel> self)
+{
+    if (self->m_key || !self->m_profile || self->m_keyLoading)
+        co_return;
+    self->m_keyLoading = true;
+    const QString folder = self->m_profile->folder;
+    const std::optional<QString> key = co_await QtConcurrent::run(&FolderKeys::readKey, folder);
+    if (!self)
+        co_return;
+    self->m_keyLoading = false;
+    // The profile may have changed while the key was read.
+    if (self->m_profile && self->m_profile->folder == folder) {
+        self->m_key = key;
+        Q_EMIT self->changed();
+    }
+}
