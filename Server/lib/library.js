@@ -79,6 +79,15 @@ class Library {
   /** The key this library's own port accepts. */
   key() { return this.fixedKey || this.folderKey; }
 
+  /**
+   * Reads the folder's key again: an open library that gets a port of its own later (the main library
+   * that became the first profile) may have been opened before the Hub wrote a key into its folder.
+   */
+  readFolderKey() {
+    if (this.state !== 'ready') return;
+    this.folderKey = keys.readKey(this.folder) || this.folderKey;
+  }
+
   folderIdentity() {
     const st = fs.statSync(this.folder);
     if (!st.isDirectory()) throw new Error('not a folder');

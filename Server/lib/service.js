@@ -46,8 +46,9 @@ class Service {
       });
       lib.busy = () => this.libraryBusy(lib);
       this.libraries.set(folder, lib);
-    } else if (opts.title && !lib.title) {
-      lib.title = opts.title;
+    } else {
+      if (opts.title && !lib.title) lib.title = opts.title;
+      lib.readFolderKey();
     }
     return lib;
   }

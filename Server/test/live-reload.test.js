@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const http = require('node:http');
 const crypto = require('node:crypto');
-const { startService, request, pair, waitFor, writeKey, token, freePort } = require('./helpers');
+const { startService, request, pair, waitFor, writeKey, token, freePort, tmpDir } = require('./helpers');
 const { LibraryLock } = require('../lib/library-lock');
 
 test('profiles added and removed while a phone uploads to another one', async (t) => {
@@ -59,4 +59,23 @@ test('profiles added and removed while a phone uploads to another one', async (t
   assert.equal((await request(bea.port, 'GET', '/gallery/devices', { key: bea.key })).status, 200);
   assert.equal((await request(port, 'GET', '/health')).data.library, 'ready');
   assert.equal((await request(port, 'GET', '/phone/v1/me', { key: p.device_key })).status, 401, 'Ana is not served any more');
+});
+
+test('the main library that becomes the first profile is served on its own port with its key', async (t) => {
+  const folder = path.join(tmpDir(), 'Dana');
+  fs.mkdirSync(folder);
+  const key = token();
+  const data = path.join(folder, '.pelorin');
+  const svc = await startService({
+    mainKey: key,
+    env: { UPLOAD_DIR: folder, DB_PATH: `${data}/app.db`, LOG_DIR: `${data}/.logs`, PARTS_DIR: `${data}/.parts`, UPLOADS_TMP_DIR: `${data}/.staging` },
+  });
+  t.after(async () => { await svc.stop(); svc.cleanup(); fs.rmSync(path.dirname(folder), { recursive: true, force: true }); });
+  // The Hub writes the main key into the folder, then lists the folder on a port of its own.
+  writeKey(folder, key, '.pelorin');
+  const port = await freePort();
+  fs.writeFileSync(svc.env.LIBRARIES_FILE, JSON.stringify({ version: 1, people: [{ folder, id: 'p1', name: 'Dana', port }] }));
+  assert.equal((await request(svc.main.port, 'POST', '/hub/reload', { key })).status, 200);
+  assert.equal((await request(port, 'GET', '/gallery/devices', { key })).status, 200);
+  assert.equal((await request(svc.main.port, 'GET', '/gallery/devices', { key })).status, 200);
 });

@@ -17,5 +17,5 @@ LocalContext::LocalContext()
 
 LocalContext::~LocalContext()
 {
-    ServerController::shared().shutdown();
+    ServerController::shared().shutdownAndWait();
 }

@@ -268,6 +268,7 @@ void ServerController::endChild(QProcess* process)
     connect(process, &QProcess::finished, this, &ServerController::endingFinished);
     ChildProcessGroup::send(m_endingPid, SIGTERM);
     m_endingKill.start();
+    m_endingDeadline.setRemainingTime(m_endingKill.interval());
 }
 
 void ServerController::killEnding()
@@ -292,8 +293,10 @@ void ServerController::waitForEnding()
 {
     // No event loop runs any more: the waits stand in for the grace's timer,
     // and endingFinished() runs from within them once the child has ended.
+    // The timer itself is not asked: after the application object is gone
+    // (its children are deleted last) there is no event dispatcher to ask.
     if (m_ending)
-        m_ending->waitForFinished(std::max(m_endingKill.remainingTime(), 1));
+        m_ending->waitForFinished(int(std::max<qint64>(m_endingDeadline.remainingTime(), 1)));
     if (m_ending) {
         killEnding();
         m_ending->waitForFinished(int(killWait.count()));

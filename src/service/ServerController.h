@@ -5,6 +5,7 @@
 #include "ServiceLocation.h"
 #include "Timing.h"
 
+#include <QDeadlineTimer>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QStringList>
@@ -170,6 +171,7 @@ private:
     QProcess* m_ending = nullptr;
     qint64 m_endingPid = 0;
     QTimer m_endingKill;
+    QDeadlineTimer m_endingDeadline; // when m_endingKill fires
     // start() was called while m_ending ran.
     bool m_startWhenEnded = false;
 };

@@ -250,13 +250,18 @@ private Q_SLOTS:
         QVERIFY(m_hub->desktop->copied.first().contains(u"  ·  Ben  ·  Backed up 4 photos from Ben's phone"_s));
     }
 
-    void openLibraryAddressCarriesTheKey()
+    // The browser gets a one-time ticket from the profile's service, never
+    // the key (the address is not printed: a failure must not show a key).
+    void openLibraryAddressCarriesATicket()
     {
         HubModel& model = m_hub->model;
         model.openPhotos(m_ben.id);
         QTRY_COMPARE(m_hub->desktop->opened.size(), 1);
-        const QUrl url = m_hub->desktop->opened.takeFirst();
-        QCOMPARE(url.toString(), u"http://127.0.0.1:%1/gallery?lang=en&token=%2"_s.arg(m_ben.port).arg(keyOf(m_ben)));
+        const QString address = m_hub->desktop->opened.takeFirst().toString();
+        const QString prefix = u"http://127.0.0.1:%1/gallery?lang=en&ticket="_s.arg(m_ben.port);
+        QVERIFY(address.startsWith(prefix));
+        QCOMPARE(address.size(), prefix.size() + 43);
+        QVERIFY(!address.contains(keyOf(m_ben)));
         model.openFolder(m_ben.folder);
         QCOMPARE(m_hub->desktop->folders, QStringList{m_ben.folder});
     }
