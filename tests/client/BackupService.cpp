@@ -9,17 +9,11 @@
 #include <QTcpServer>
 #include <QUrl>
 #include "SourceDir.h"
+#include "support/ServiceRuns.h"
 
 namespace {
 
 const QString serverFolder = QStringLiteral(PELORIN_SOURCE_DIR "/Server");
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // 64 lowercase hexadecimal digits.
 QString newKey()

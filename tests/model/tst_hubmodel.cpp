@@ -15,6 +15,7 @@
 #include "ProfilesStore.h"
 #include "ServerController.h"
 #include "client/TestHttpServer.h"
+#include "support/ServiceRuns.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,13 +44,6 @@ using namespace ModelTestSupport;
 namespace {
 
 const QDateTime kStart = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // Counts the key reads, one per profile without a cached key and pass, and
 // holds them while told to, so that a pass stays under way.
@@ -160,7 +154,6 @@ QCoro::Task<FirewallView> answer(FirewallView verdict)
 {
     co_return verdict;
 }
-
 
 // The English words a Spanish text must not hold; a word of a name or a
 // number never is one of them.

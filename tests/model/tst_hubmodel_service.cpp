@@ -18,6 +18,7 @@
 #include "ServiceLocation.h"
 #include "client/BackupService.h"
 #include "config/AwaitTask.h"
+#include "support/ServiceRuns.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -37,23 +38,6 @@ using namespace Qt::Literals::StringLiterals;
 using namespace ModelTestSupport;
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-// What is missing for the real service to run, or empty.
-QString missingForService()
-{
-    if (!ServiceLocation::locateNodeAndServer())
-        return u"Node or Server/server.js not found"_s;
-    if (!QFileInfo::exists(HubPaths::resourcesFolder() + u"/Server/node_modules/better-sqlite3"_s))
-        return u"the service's packages are not installed (cd Server && npm ci)"_s;
-    return {};
-}
 
 // The bytes of the library's files, leaving out the service's own folder.
 qint64 libraryBytes(const QString& folder)

@@ -4,6 +4,7 @@
 // log lines the supervisor writes.
 
 #include "ServerState.h"
+#include "support/ServiceRuns.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,14 +50,6 @@ inline QList<qint64> groupMembers(qint64 group)
 inline QString nodeRuntime()
 {
     return QStandardPaths::findExecutable(QStringLiteral("node"));
-}
-
-// A loopback port that nothing listens on just now.
-inline quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 // Collects the log lines that start with a prefix while it exists; every

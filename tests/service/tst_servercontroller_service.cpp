@@ -8,6 +8,7 @@
 #include "HubPaths.h"
 #include "ServerController.h"
 #include "ServiceTestSupport.h"
+#include "support/ServiceRuns.h"
 
 #include <QDir>
 #include <QJsonObject>
@@ -35,16 +36,6 @@ int runAsHub(int argc, char* argv[])
     });
     controller.start();
     return app.exec();
-}
-
-// What is missing for the real service to run, or empty.
-QString missingForService()
-{
-    if (!ServiceLocation::locateNodeAndServer())
-        return QStringLiteral("Node or Server/server.js not found");
-    if (!QFileInfo::exists(HubPaths::resourcesFolder() + QStringLiteral("/Server/node_modules/better-sqlite3")))
-        return QStringLiteral("the service's packages are not installed (cd Server && npm ci)");
-    return {};
 }
 
 } // namespace

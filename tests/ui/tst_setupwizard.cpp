@@ -32,6 +32,7 @@
 #include "config/SimulatedLibrary.h"
 #include "faults/StallMeter.h"
 #include "model/ModelTestSupport.h"
+#include "support/ServiceRuns.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -55,23 +56,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-// What is missing for the real service to run, or empty.
-QString missingForService()
-{
-    if (!ServiceLocation::locateNodeAndServer())
-        return u"Node or Server/server.js not found"_s;
-    if (!QFileInfo::exists(HubPaths::resourcesFolder() + u"/Server/node_modules/better-sqlite3"_s))
-        return u"the service's packages are not installed (cd Server && npm ci)"_s;
-    return {};
-}
 
 QJsonObject readJson(const QString& path)
 {

@@ -18,6 +18,7 @@
 #include "TestFiles.h"
 #include "HubTray.h"
 #include "TrayMenu.h"
+#include "support/ServiceRuns.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,13 +38,6 @@
 #include <memory>
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // "---" for a separator, "~" before a disabled row, "[x] "/"[ ] " before a
 // check item, " >" after a submenu, whose entries follow as "  · name". A
