@@ -63,6 +63,14 @@ SetupWizardModel::SetupWizardModel(ConfigStore& config, ProfilesStore& store, Se
 {
     connect(&m_folder, &FolderChoiceModel::changed, this, &SetupWizardModel::changed);
     connect(&m_server, &ServerController::stateChanged, this, &SetupWizardModel::changed);
+    m_watchTimer.setSingleShot(true);
+    connect(&m_watchTimer, &QTimer::timeout, this, [this] { watch(this, m_watchRun); });
+}
+
+void SetupWizardModel::stopWatching()
+{
+    m_watchRun = 0;
+    m_watchTimer.stop();
 }
 
 SetupWizardModel::~SetupWizardModel()
@@ -307,27 +315,26 @@ void SetupWizardModel::setKeepAwake(bool enabled)
 
 QCoro::Task<> SetupWizardModel::watch(QPointer<SetupWizardModel> self, quint64 run)
 {
-    const auto current = [&self, run] { return self && self->m_watchRun == run; };
-    while (current()) {
-        const FirewallView firewall = co_await self->m_readings.firewall();
+    const auto current = [&self, run] { return self && run != 0 && self->m_watchRun == run; };
+    if (!current())
+        co_return;
+    const FirewallView firewall = co_await self->m_readings.firewall();
+    if (!current())
+        co_return;
+    self->m_firewall = firewall;
+    Q_EMIT self->changed();
+    if (self->m_server.state() == ServerState::running() && self->m_appInFront) {
+        const LocalNetworkState reading = co_await self->m_readings.localNetwork();
         if (!current())
             co_return;
-        self->m_firewall = firewall;
-        Q_EMIT self->changed();
-        if (self->m_server.state() == ServerState::running() && self->m_appInFront) {
-            const LocalNetworkState reading = co_await self->m_readings.localNetwork();
-            if (!current())
-                co_return;
-            if (self->m_appInFront) {
-                if (reading != LocalNetworkState::checking)
-                    self->m_localNetwork = reading;
-                self->m_localNetworkLooked = true;
-                Q_EMIT self->changed();
-            }
+        if (self->m_appInFront) {
+            if (reading != LocalNetworkState::checking)
+                self->m_localNetwork = reading;
+            self->m_localNetworkLooked = true;
+            Q_EMIT self->changed();
         }
-        const std::chrono::milliseconds pause = self->m_readings.pause;
-        co_await QCoro::sleepFor(pause);
     }
+    self->m_watchTimer.start(self->m_readings.pause);
 }
 
 QCoro::Task<> SetupWizardModel::loadKey(QPointer<SetupWizardModel> self)

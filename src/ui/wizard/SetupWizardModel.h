@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -101,9 +102,11 @@ private:
     void fail(const QString& message);
     bool keyFileOlderThan(const QString& folder, const QDateTime& time) const;
     void markSetUp();
+    // One reading of the firewall (and of the local network); the next one is
+    // m_watchTimer's, so nothing waits between readings once the step is left.
     static QCoro::Task<> watch(QPointer<SetupWizardModel> self, quint64 run);
     static QCoro::Task<> loadKey(QPointer<SetupWizardModel> self);
-    void stopWatching() { m_watchRun = 0; }
+    void stopWatching();
 
     ConfigStore& m_config;
     ProfilesStore& m_store;
@@ -129,4 +132,5 @@ private:
     // The watch loop under way (0: none) and the last number given out.
     quint64 m_watchRun = 0;
     quint64 m_watchRuns = 0;
+    QTimer m_watchTimer;
 };
