@@ -307,13 +307,13 @@ private Q_SLOTS:
                      .arg(benFolder)
                      .arg(profileNamed(u"Benny"_s)["port"_L1].toInt()));
         const Run removed = run({u"profile"_s, u"remove"_s, u"benny"_s});
-        QCOMPARE(removed.status, 0);
+        QVERIFY2(removed.status == 0, qPrintable(removed.err));
         QCOMPARE(removed.out, u"Removed Benny's profile. The photos are still in the folder.\n"_s);
         QVERIFY(!file(u"libraries.json"_s).contains(benFolder.toUtf8()));
         QVERIFY(QFileInfo(benFolder).isDir());
 
         const Run gone = run({u"phone"_s, u"remove"_s, u"Ana"_s, u"Kitchen"_s});
-        QCOMPARE(gone.status, 0);
+        QVERIFY2(gone.status == 0, qPrintable(gone.err));
         QCOMPARE(gone.out, u"Removed Kitchen\n"_s);
         QCOMPARE(profileNamed(u"Ana"_s)["phones"_L1].toArray().size(), 0);
     }
