@@ -55,8 +55,11 @@ int CommandRoute::run(const QStringList& words)
     // From here on Ctrl-C ends a wait and what it started; during the
     // setup questions it ends the process, before anything was made.
     Interrupt::install();
-    if (m_local)
-        return QCoro::waitFor(CommandRunner::run(words, m_local->context(), m_output));
+    if (m_local) {
+        const int status = QCoro::waitFor(CommandRunner::run(words, m_local->context(), m_output));
+        m_local->settle();
+        return status;
+    }
     if (const std::optional<int> status
         = HubConnection::run(ActivationChannel::defaultSocketPath(), {words, m_output.colour}, m_output))
         return *status;

@@ -4,6 +4,9 @@
 #include "LibrariesFile.h"
 #include "LibrariesReload.h"
 #include "ServerController.h"
+#include "ServiceSession.h"
+
+#include <QCoro/QCoroSignal>
 
 LocalContext::LocalContext()
     : m_store(ConfigStore::shared())
@@ -13,6 +16,12 @@ LocalContext::LocalContext()
     // As in the Hub: a running service is told to serve an added or removed
     // profile.
     m_store.setRestartService([] { serveChangedLibraries(ServerController::shared(), ConfigStore::shared()); });
+}
+
+void LocalContext::settle()
+{
+    if (m_hub.isRefreshing())
+        QCoro::waitFor(qCoro(&m_hub, &HubModel::passFinished, ServiceSession::passWait));
 }
 
 LocalContext::~LocalContext()

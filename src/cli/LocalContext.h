@@ -15,6 +15,9 @@ public:
     LocalContext& operator=(const LocalContext&) = delete;
 
     CommandContext& context() { return m_context; }
+    // Lets a pass that the command started (a removal reads again) end
+    // before the process does, so nothing is left waiting on the service.
+    void settle();
 
 private:
     ProfilesStore m_store;
