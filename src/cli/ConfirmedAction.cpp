@@ -1,5 +1,6 @@
 #include "ConfirmedAction.h"
 
+#include "CommandOutput.h"
 #include "HubModel.h"
 
 #include <QPointer>
@@ -28,4 +29,14 @@ QCoro::Task<std::optional<Notice>> acceptConfirmation(HubModel& hub, ConfirmRequ
     if (!model)
         co_return std::nullopt;
     co_return model->notice();
+}
+
+QCoro::Task<int> acceptAndReport(HubModel& hub, ConfirmRequest request, CommandOutput& output)
+{
+    QCoro::Task<std::optional<Notice>> accepting = acceptConfirmation(hub, std::move(request));
+    const std::optional<Notice> notice = co_await accepting;
+    if (!notice)
+        co_return 1;
+    (notice->warning ? output.err : output.out)(notice->text);
+    co_return notice->warning ? 1 : 0;
 }

@@ -34,12 +34,8 @@ QCoro::Task<int> run(QStringList arguments, CommandContext& context, CommandOutp
         output.err(request->message);
         co_return 1;
     }
-    QCoro::Task<std::optional<Notice>> removing = acceptConfirmation(hub, *request);
-    const std::optional<Notice> notice = co_await removing;
-    if (!notice)
-        co_return 1;
-    (notice->warning ? output.err : output.out)(notice->text);
-    co_return notice->warning ? 1 : 0;
+    QCoro::Task<int> removing = acceptAndReport(hub, *request, output);
+    co_return co_await removing;
 }
 
 } // namespace ProfileRemoveCommand
