@@ -1,0 +1,1 @@
+#include "Updates.h"
