@@ -1,1 +1,6 @@
 #include "Updates.h"
+
+std::unique_ptr<Updates> makeSystemUpdates(ConfigStore&)
+{
+    return std::make_unique<Updates>();
+}

@@ -2,6 +2,10 @@
 
 #include <QObject>
 
+#include <memory>
+
+class ConfigStore;
+
 // The Hub's update control: whether an update check can run now, the two
 // automatic switches, and the check itself. An update is installed only at a
 // moment when no phone is backing up.
@@ -32,3 +36,7 @@ Q_SIGNALS:
     void canCheckChanged();
     void switchesChanged();
 };
+
+// The update control of this system, reading and storing its switches in
+// `config`.
+std::unique_ptr<Updates> makeSystemUpdates(ConfigStore& config);
