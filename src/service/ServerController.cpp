@@ -26,9 +26,9 @@
 namespace {
 
 // A number of seconds with its fraction: 2 gives "2.0", 0.25 gives "0.25".
-QString secondsText(double seconds)
+QString secondsText(std::chrono::milliseconds delay)
 {
-    QString text = QString::number(seconds, 'g', QLocale::FloatingPointShortest);
+    QString text = QString::number(double(delay.count()) / 1000.0, 'g', QLocale::FloatingPointShortest);
     if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
         text += QStringLiteral(".0");
     return text;
@@ -54,7 +54,7 @@ ServerController::ServerController(ConfigStore& config, LocateRuntime locateRunt
     , m_session(session)
     , m_timing(std::move(timing))
 {
-    m_healthTimer.setInterval(Timing::ms(m_timing.healthPollInterval));
+    m_healthTimer.setInterval(m_timing.healthPollInterval);
     connect(&m_healthTimer, &QTimer::timeout, this, &ServerController::pollHealth);
 
     m_restartTimer.setSingleShot(true);
@@ -64,11 +64,11 @@ ServerController::ServerController(ConfigStore& config, LocateRuntime locateRunt
     });
 
     m_pendingKill.setSingleShot(true);
-    m_pendingKill.setInterval(Timing::ms(m_timing.stopGrace));
+    m_pendingKill.setInterval(m_timing.stopGrace);
     connect(&m_pendingKill, &QTimer::timeout, this, &ServerController::forceKill);
 
     m_endingKill.setSingleShot(true);
-    m_endingKill.setInterval(Timing::ms(m_timing.shutdownGrace));
+    m_endingKill.setInterval(m_timing.shutdownGrace);
     connect(&m_endingKill, &QTimer::timeout, this, &ServerController::killEnding);
 
     if (observeApplicationTermination && QCoreApplication::instance())
@@ -105,7 +105,7 @@ ServerController& ServerController::shared()
     return *controller;
 }
 
-std::optional<QNetworkRequest> ServerController::healthRequest(int port, double timeout)
+std::optional<QNetworkRequest> ServerController::healthRequest(int port, std::chrono::milliseconds timeout)
 {
     if (port < 1 || port > 65535)
         return std::nullopt;
@@ -113,7 +113,7 @@ std::optional<QNetworkRequest> ServerController::healthRequest(int port, double 
     if (!url.isValid())
         return std::nullopt;
     QNetworkRequest request(url);
-    request.setTransferTimeout(int(Timing::ms(timeout).count()));
+    request.setTransferTimeout(int(timeout.count()));
     return request;
 }
 
@@ -319,11 +319,11 @@ void ServerController::handleTermination(int exitCode)
         setState(ServerState::stopped());
         return;
     }
-    if (ranFor >= Timing::ms(m_timing.stableUptime))
+    if (ranFor >= m_timing.stableUptime)
         m_restartAttempts = 0;
     const qsizetype allowed = m_timing.restartDelays.size();
     if (m_restartAttempts < allowed) {
-        const double delay = m_timing.restartDelays.at(m_restartAttempts);
+        const Timing::ms delay = m_timing.restartDelays.at(m_restartAttempts);
         ++m_restartAttempts;
         setState(ServerState::starting());
         qCInfo(hubLog).noquote() << QStringLiteral("[ServerController] server exited (%1); restart %2/%3 in %4s")
@@ -331,7 +331,7 @@ void ServerController::handleTermination(int exitCode)
                                         .arg(m_restartAttempts)
                                         .arg(allowed)
                                         .arg(secondsText(delay));
-        m_restartTimer.start(Timing::ms(delay));
+        m_restartTimer.start(delay);
         return;
     }
     setState(ServerState::failed(Loc::tf(QStringLiteral("Server crashed repeatedly (exit {0}). {1}"), exitCode,
@@ -374,7 +374,7 @@ void ServerController::applyHealth(QNetworkReply* reply, const QUuid& generation
         return;
     }
     setState(ServerState::running());
-    if (m_startedAt && uptime() >= Timing::ms(m_timing.stableUptime))
+    if (m_startedAt && uptime() >= m_timing.stableUptime)
         m_restartAttempts = 0;
     setStorageFull(health->storageFull);
     setStorageLow(health->storageLow);

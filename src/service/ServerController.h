@@ -60,7 +60,7 @@ public:
 
     // GET http://127.0.0.1:<port>/health with `timeout` seconds of silence
     // allowed; nothing for a port outside 1..65535.
-    static std::optional<QNetworkRequest> healthRequest(int port, double timeout);
+    static std::optional<QNetworkRequest> healthRequest(int port, std::chrono::milliseconds timeout);
 
     // Launches the service unless a child is already there. A missing
     // runtime or a refused launch gives the failed state. While an earlier

@@ -20,6 +20,8 @@
 #include <csignal>
 #include <memory>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 // The margin allowed over a delay or a grace on a busy machine.
@@ -31,9 +33,9 @@ constexpr qint64 maxStallMs = 500;
 Timing tenthOfTheHubs()
 {
     Timing timing;
-    timing.healthPollInterval = 0.2;
-    timing.healthTimeout = 1.0;
-    timing.restartDelays = {0.2, 0.5, 1.5, 1.5, 1.5};
+    timing.healthPollInterval = 200ms;
+    timing.healthTimeout = 1s;
+    timing.restartDelays = {200ms, 500ms, 1500ms, 1500ms, 1500ms};
     return timing;
 }
 
@@ -99,7 +101,7 @@ private Q_SLOTS:
             QSKIP("needs Node and Server/server.js");
         if (!QFileInfo::exists(HubPaths::resourcesFolder() + QStringLiteral("/Server/node_modules/better-sqlite3")))
             QSKIP("needs the service's packages (cd Server && npm ci)");
-        QCOMPARE(Timing{}.restartDelays, QList<double>({2.0, 5.0, 15.0, 15.0, 15.0}));
+        QCOMPARE(Timing{}.restartDelays, QList<Timing::ms>({2s, 5s, 15s, 15s, 15s}));
     }
 
     void init()
@@ -135,8 +137,8 @@ private Q_SLOTS:
         QCOMPARE(::kill(pid_t(killed), SIGKILL), 0);
         QTRY_VERIFY_WITH_TIMEOUT(controller.processId() != 0 && controller.processId() != killed, 10000);
         const qint64 restartedAfter = sinceKill.elapsed();
-        QVERIFY2(restartedAfter >= Timing::ms(timing.restartDelays[0]).count() * 95 / 100 - 20
-                     && restartedAfter <= Timing::ms(timing.restartDelays[0]).count() + slackMs,
+        QVERIFY2(restartedAfter >= timing.restartDelays[0].count() * 95 / 100 - 20
+                     && restartedAfter <= timing.restartDelays[0].count() + slackMs,
                  qPrintable(QString::number(restartedAfter)));
         QTRY_COMPARE_WITH_TIMEOUT(controller.state(), ServerState::running(), 20000);
         QCOMPARE(controller.restartAttempts(), 1);
@@ -146,8 +148,8 @@ private Q_SLOTS:
         const qint64 hung = controller.processId();
         QCOMPARE(::kill(pid_t(hung), SIGSTOP), 0);
         QTRY_COMPARE_WITH_TIMEOUT(controller.state(), ServerState::starting(),
-                                  int(Timing::ms(timing.healthPollInterval + timing.healthTimeout).count() + slackMs));
-        QTest::qWait(int(Timing::ms(3 * timing.healthTimeout).count()));
+                                  int((timing.healthPollInterval + timing.healthTimeout).count() + slackMs));
+        QTest::qWait(int((3 * timing.healthTimeout).count()));
         QCOMPARE(controller.state(), ServerState::starting());
         QCOMPARE(controller.processId(), hung);
         QCOMPARE(::kill(pid_t(hung), SIGCONT), 0);
@@ -162,7 +164,7 @@ private Q_SLOTS:
         const qint64 took = shutdownTook.elapsed();
         QCOMPARE(controller.state(), ServerState::stopped());
         QVERIFY(!isAlive(hung));
-        const qint64 grace = Timing::ms(timing.shutdownGrace).count();
+        const qint64 grace = timing.shutdownGrace.count();
         QVERIFY2(took >= grace - 20 && took <= grace + slackMs, qPrintable(QString::number(took)));
 
         QTest::qWait(50);
@@ -234,14 +236,14 @@ private Q_SLOTS:
         QStringList gaps;
         for (qsizetype i = 0; i < exits.size(); ++i) {
             const qint64 gap = starts[i + 1] - exits[i];
-            const qint64 delay = Timing::ms(timing.restartDelays[i]).count();
+            const qint64 delay = timing.restartDelays[i].count();
             gaps << QString::number(gap);
             QVERIFY2(gap >= delay * 95 / 100 - 20 && gap <= delay + slackMs,
                      qPrintable(QStringLiteral("restart %1 after %2 ms").arg(i + 1).arg(gap)));
         }
         qInfo("restarts after %s ms; longest main-thread stall: %lld ms", qPrintable(gaps.join(QStringLiteral(", "))),
               stalls.longestMs());
-        QVERIFY2(stalls.longestMs() <= Timing::ms(timing.shutdownGrace).count() + slackMs,
+        QVERIFY2(stalls.longestMs() <= timing.shutdownGrace.count() + slackMs,
                  qPrintable(QString::number(stalls.longestMs())));
     }
 };

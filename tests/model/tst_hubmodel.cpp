@@ -273,7 +273,7 @@ private Q_SLOTS:
         const ServiceLocation fixture{QStandardPaths::findExecutable(u"node"_s),
                                       QStringLiteral(SERVICE_FIXTURES "/health.js")};
         Timing quick;
-        quick.healthPollInterval = 0.05;
+        quick.healthPollInterval = 50ms;
         m_server = std::make_unique<ServerController>(*m_config, [fixture] { return fixture; }, nullptr, quick, false);
 
         m_reads = std::make_shared<KeyReads>();

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+using namespace std::chrono_literals;
+
 using namespace ServiceTestSupport;
 
 namespace {
@@ -24,12 +26,12 @@ const QString fixtures = QStringLiteral(SERVICE_FIXTURES);
 Timing quick()
 {
     Timing timing;
-    timing.healthPollInterval = 0.05;
-    timing.healthTimeout = 0.3;
-    timing.stopGrace = 0.4;
-    timing.shutdownGrace = 0.4;
-    timing.restartDelays = {0.02, 0.05, 0.1, 0.1, 0.1};
-    timing.stableUptime = 600.0;
+    timing.healthPollInterval = 50ms;
+    timing.healthTimeout = 300ms;
+    timing.stopGrace = 400ms;
+    timing.shutdownGrace = 400ms;
+    timing.restartDelays = {20ms, 50ms, 100ms, 100ms, 100ms};
+    timing.stableUptime = 10min;
     return timing;
 }
 
@@ -229,7 +231,7 @@ private Q_SLOTS:
         qputenv("FIXTURE_EXIT_AFTER_MS", "400");
         LogCapture log(QStringLiteral("[ServerController] server exited"));
         Timing timing = quick();
-        timing.stableUptime = 0.2;
+        timing.stableUptime = 200ms;
         ServerController& controller = supervisor(timing);
         controller.setRestartAttempts(4);
         controller.start();
@@ -243,7 +245,7 @@ private Q_SLOTS:
         m_script = QStringLiteral("health.js");
         answerHealth(healthAnswer(200, QStringLiteral(R"({"ok": true})")));
         Timing timing = quick();
-        timing.stableUptime = 0.5;
+        timing.stableUptime = 500ms;
         ServerController& controller = supervisor(timing, freePort());
         controller.setRestartAttempts(3);
         controller.start();
@@ -255,7 +257,7 @@ private Q_SLOTS:
     {
         m_script = QStringLiteral("exit-at-once.js");
         Timing timing = quick();
-        timing.restartDelays = {0.3, 0.3};
+        timing.restartDelays = {300ms, 300ms};
         ServerController& controller = supervisor(timing);
         controller.start();
         QTRY_COMPARE_WITH_TIMEOUT(controller.restartAttempts(), 1, 10000);
@@ -380,7 +382,7 @@ private Q_SLOTS:
         const qint64 newer = controller.processId();
         QVERIFY(newer != 0);
         // Past the first stop's grace.
-        QTest::qWait(int(quick().stopGrace * 1000) + 300);
+        QTest::qWait(int(quick().stopGrace.count()) + 300);
         QVERIFY(isAlive(newer));
         QCOMPARE(controller.processId(), newer);
         QCOMPARE(controller.state(), ServerState::starting());
@@ -425,7 +427,7 @@ private Q_SLOTS:
         QFETCH(bool, killService);
         m_script = script;
         Timing timing = quick();
-        timing.restartDelays = {60.0}; // one restart, long after the test
+        timing.restartDelays = {60s}; // one restart, long after the test
         ServerController& controller = supervisor(timing);
         controller.start();
         const qint64 service = controller.processId();
@@ -513,8 +515,8 @@ private Q_SLOTS:
         QTcpServer endpoint;
         QVERIFY(endpoint.listen(QHostAddress::LocalHost, 0));
         Timing timing = quick();
-        timing.healthPollInterval = 600; // only the poll at each launch
-        timing.healthTimeout = 10;
+        timing.healthPollInterval = 10min; // only the poll at each launch
+        timing.healthTimeout = 10s;
         ServerController& controller = supervisor(timing, endpoint.serverPort());
         controller.start();
         QTcpSocket* earlier = nextRequest(endpoint);

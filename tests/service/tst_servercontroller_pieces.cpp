@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+using namespace std::chrono_literals;
+
 Q_DECLARE_METATYPE(std::optional<Health>)
 
 namespace {
@@ -102,7 +104,7 @@ private Q_SLOTS:
     {
         QFETCH(int, port);
         QFETCH(QString, url);
-        const std::optional<QNetworkRequest> request = ServerController::healthRequest(port, 5.0);
+        const std::optional<QNetworkRequest> request = ServerController::healthRequest(port, 5s);
         QCOMPARE(request.has_value(), !url.isEmpty());
         if (request) {
             QCOMPARE(request->url().toString(), url);

@@ -37,6 +37,8 @@
 #include <csignal>
 #include <memory>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 // "---" for a separator, "~" before a disabled row, "[x] "/"[ ] " before a
@@ -137,10 +139,10 @@ private:
         const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
         const QString script = QStringLiteral(SERVICE_FIXTURES "/health.js");
         Timing quick;
-        quick.healthPollInterval = 0.05;
-        quick.healthTimeout = 0.5;
-        quick.stopGrace = 1;
-        quick.shutdownGrace = 1;
+        quick.healthPollInterval = 50ms;
+        quick.healthTimeout = 500ms;
+        quick.stopGrace = 1s;
+        quick.shutdownGrace = 1s;
         m_server = std::make_unique<ServerController>(
             *m_config,
             [runnable, node, script]() -> std::optional<ServiceLocation> {
