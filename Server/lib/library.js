@@ -21,6 +21,8 @@ const { logger } = require('./log');
 // Storage flags, the same thresholds as the Hub's own drive problems: "full" below 2 GiB free, "low" below 10 % free.
 const FULL_BELOW_BYTES = 2 ** 31;
 const LOW_BELOW_FRACTION = 0.10;
+// How often a library's change mark moves on by itself.
+const CLOCK_MARK_MS = 5 * 60_000;
 
 class Library {
   /**
@@ -57,9 +59,20 @@ class Library {
     this.timers = [];
     this.verifying = false;
     this.stopped = false;
+    this.opens = 0;
   }
 
   get ready() { return this.state === 'ready'; }
+
+  /**
+   * Changes whenever what the Hub reads of this library may have changed: a
+   * write to its database, an open or a close, and every five minutes, since
+   * some answers (an overdue backup, the activity window) follow the clock.
+   */
+  changeMark(now = Date.now()) {
+    const period = Math.floor(now / CLOCK_MARK_MS);
+    return this.ready ? `${this.opens}.${this.store.changeCount()}.${period}` : `closed.${this.opens}.${period}`;
+  }
 
   start() {
     this.started = true;
@@ -134,6 +147,7 @@ class Library {
       return;
     }
     this.store = store;
+    this.opens += 1;
     this.lock = lock;
     this.folderKey = folderKey;
     this.identity = identity;

@@ -192,6 +192,7 @@ class Service {
       if (url.pathname === '/hub/busy' && req.method === 'GET') return sendJson(res, 200, { backing_up: this.openRuns.size > 0 });
       if (url.pathname === '/hub/gallery-ticket' && req.method === 'POST') return webGallery.issueTicket(ctx, req, res);
       if (url.pathname === '/hub/reload' && req.method === 'POST' && binding.isMain) return await this.reloadRequest(req, res);
+      if (url.pathname === '/hub/changes' && req.method === 'GET' && binding.isMain) return this.changes(req, res);
       if (url.pathname.startsWith('/phone/')) return await phoneApi.handle(ctx, req, res);
       if (url.pathname === '/gallery' || url.pathname.startsWith('/gallery/file/') || url.pathname === '/gallery/app.css') {
         return await webGallery.handle(ctx, req, res);
@@ -228,6 +229,15 @@ class Service {
     if (!keys.sameSecret(keys.bearer(req), this.cfg.apiToken)) throw new HttpError(401, 'unauthorized');
     await this.reload();
     sendJson(res, 200, { libraries: this.bindings.length - 1 });
+  }
+
+  /** GET /hub/changes on the main port, with the main key: each port's change mark, for the Hub to read only what moved. */
+  changes(req, res) {
+    if (!keys.sameSecret(keys.bearer(req), this.cfg.apiToken)) throw new HttpError(401, 'unauthorized');
+    const now = Date.now();
+    const libraries = {};
+    for (const b of this.bindings) libraries[b.port] = b.library.changeMark(now);
+    sendJson(res, 200, { libraries });
   }
 
   health(ctx, res) {

@@ -114,6 +114,9 @@ class Store {
     this.q = this.prepare();
   }
 
+  /** Rows this connection has written since it opened: grows with every change of the library. */
+  changeCount() { return this.db.prepare('SELECT total_changes() AS n').pluck().get(); }
+
   closeQuietly() {
     try { if (this.db) this.db.close(); } catch { /* not open */ }
     this.db = null;

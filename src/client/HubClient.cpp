@@ -25,6 +25,7 @@ namespace {
 constexpr std::chrono::milliseconds readLimit = 10s;
 constexpr std::chrono::milliseconds pairingLimit = 4s;
 constexpr std::chrono::milliseconds healthLimit = 3s;
+constexpr std::chrono::milliseconds changesLimit = 4s;
 
 enum class Method { get, patch, remove, post };
 
@@ -198,6 +199,11 @@ QCoro::Task<bool> reloadLibraries(HubTarget target)
 {
     const auto answer = co_await send(std::move(target), Method::post, u"/hub/reload"_s, readLimit);
     co_return answer.has_value();
+}
+
+QCoro::Task<std::optional<QHash<int, QString>>> changes(HubTarget target)
+{
+    return read(std::move(target), u"/hub/changes"_s, &HubParse::changeMarks, changesLimit);
 }
 
 QString escape(const QString& text)

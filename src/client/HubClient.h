@@ -10,6 +10,7 @@
 #include "ReadFailure.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -67,6 +68,11 @@ QCoro::Task<std::optional<QString>> galleryTicket(HubTarget target);
 // POST /hub/reload on the main port with the main key, 10 s: the service
 // serves the libraries file as it is now. True once it has.
 QCoro::Task<bool> reloadLibraries(HubTarget target);
+
+// GET /hub/changes on the main port with the main key, 4 s: each served
+// port's change mark, which moves whenever that library's answers may have.
+// Nothing from a service that does not tell.
+QCoro::Task<std::optional<QHash<int, QString>>> changes(HubTarget target);
 
 // The text made safe for one path segment: Unicode letters and digits and
 // "-", ".", "_", "~" stay, every other character becomes the percent-encoded

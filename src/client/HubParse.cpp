@@ -169,6 +169,22 @@ std::optional<DamagedCopies> damaged(const QByteArray& body)
                          .gone = integerOr(*answer, "gone"_L1, 0)};
 }
 
+std::optional<QHash<int, QString>> changeMarks(const QByteArray& body)
+{
+    const std::optional<QJsonObject> answer = object(body);
+    if (!answer || !answer->value("libraries"_L1).isObject())
+        return std::nullopt;
+    const QJsonObject libraries = answer->value("libraries"_L1).toObject();
+    QHash<int, QString> marks;
+    for (auto entry = libraries.begin(); entry != libraries.end(); ++entry) {
+        bool isNumber = false;
+        const int port = entry.key().toInt(&isNumber);
+        if (isNumber && port >= 1 && port <= 65535 && entry.value().isString())
+            marks.insert(port, entry.value().toString());
+    }
+    return marks;
+}
+
 std::optional<PreviewPreparation> preview(const QByteArray& body)
 {
     const std::optional<QJsonObject> answer = object(body);

@@ -8,6 +8,7 @@
 #include "PreviewPreparation.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -40,5 +41,10 @@ std::optional<LibrarySummary> stats(const QByteArray& body);
 // Phones that used a pairing code: an array of objects that all have usable
 // "id", "name" and "key_tag" texts; a single bad element gives nothing.
 std::optional<QList<PairingDevice>> pairing(const QByteArray& body);
+
+// Each port's change mark from GET /hub/changes: an object whose
+// "libraries" object maps port numbers to texts; entries that are not a port
+// and a text are skipped. Else nothing.
+std::optional<QHash<int, QString>> changeMarks(const QByteArray& body);
 
 } // namespace HubParse

@@ -108,6 +108,7 @@ void HubModel::tick()
             m_forced = true; // the clock went back
         if (!m_forced && m_lastRefresh && m_lastRefresh->msecsTo(now) < m_timing.spacing.count())
             return;
+        m_passForced = m_forced;
         m_forced = false;
         m_lastRefresh = now;
         m_refreshing = true;
@@ -141,12 +142,23 @@ QCoro::Task<> HubModel::refresh()
     QPointer<HubModel> self(this);
     const QList<Profile> people = m_config.people();
 
+    // Which libraries may have changed since the last pass; a forced pass,
+    // or one the service does not tell, reads every profile.
+    std::optional<QHash<int, QString>> marks;
+    if (!m_passForced) {
+        QCoro::Task<std::optional<QHash<int, QString>>> asking =
+            HubClient::changes(HubTarget{u"127.0.0.1"_s, m_config.port(), m_config.apiToken()});
+        marks = co_await asking;
+        if (!self)
+            co_return;
+    }
+
     // Every profile at once; the states arrive in finishing order.
     auto finished = std::make_shared<QList<PersonState>>();
     std::vector<QCoro::Task<>> reads;
     reads.reserve(size_t(people.size()));
     for (const Profile& person : people)
-        reads.push_back(collect(read(person), finished));
+        reads.push_back(collect(read(person, marks ? marks->value(person.port) : QString()), finished));
     for (QCoro::Task<>& reading : reads)
         co_await reading;
     if (!self)
@@ -177,6 +189,7 @@ QCoro::Task<> HubModel::refresh()
     m_phonesLastRead.removeIf(gone);
     m_firstSeen.removeIf(gone);
     m_keys.removeIf(gone);
+    m_kept.removeIf(gone);
     m_readFailures.keepOnly(ids);
     for (const PersonState& state : states)
         m_readFailures.note(state.person, state.failures);
@@ -208,7 +221,7 @@ QCoro::Task<> HubModel::refresh()
     }
 }
 
-QCoro::Task<PersonState> HubModel::read(Profile person)
+QCoro::Task<PersonState> HubModel::read(Profile person, QString mark)
 {
     QPointer<HubModel> self(this);
     const auto drive = m_platform.drive;
@@ -232,6 +245,15 @@ QCoro::Task<PersonState> HubModel::read(Profile person)
 
     const HubTarget target{u"127.0.0.1"_s, person.port, *found};
     state.target = target;
+    if (const auto kept = m_kept.constFind(person.id);
+        !mark.isEmpty() && kept != m_kept.cend() && kept->port == person.port && kept->mark == mark) {
+        state.summary = kept->summary;
+        state.phones = kept->phones;
+        state.backups = kept->backups;
+        state.damaged = kept->damaged;
+        state.preview = kept->preview;
+        co_return state;
+    }
     // The five reads run side by side; each failure stays its own.
     auto failures = std::make_shared<QList<ReadFailure>>();
     const ReadFailureSink failed = [failures](const ReadFailure& failure) { failures->append(failure); };
@@ -249,6 +271,15 @@ QCoro::Task<PersonState> HubModel::read(Profile person)
     state.damaged = co_await damaged;
     state.preview = co_await preview;
     state.failures = std::move(*failures);
+    if (!self)
+        co_return state;
+    if (!mark.isEmpty() && state.failures.isEmpty() && state.summary.isKnown && state.phones && state.backups
+        && state.damaged && state.preview)
+        m_kept.insert(person.id, KeptRead{.port = person.port, .mark = mark, .summary = state.summary,
+                                          .phones = *state.phones, .backups = *state.backups,
+                                          .damaged = *state.damaged, .preview = *state.preview});
+    else
+        m_kept.remove(person.id);
     co_return state;
 }
 

@@ -8,6 +8,7 @@
 #include "HubModelTiming.h"
 #include "HubTab.h"
 #include "HubTarget.h"
+#include "KeptRead.h"
 #include "LibrarySummary.h"
 #include "LocalNetworkState.h"
 #include "NameCarry.h"
@@ -256,7 +257,8 @@ private:
 
     QCoro::Task<> runPass();
     QCoro::Task<> refresh();
-    QCoro::Task<PersonState> read(Profile person);
+    // `mark` is the profile's change mark of this pass; empty: read anyway.
+    QCoro::Task<PersonState> read(Profile person, QString mark);
     QCoro::Task<std::optional<QString>> key(Profile person);
     QCoro::Task<> lookAtLocalNetwork();
     QCoro::Task<> checkFirewall(quint64 generation);
@@ -306,12 +308,16 @@ private:
     QHash<QString, QHash<ProblemKey, QDateTime>> m_firstSeen;
     // Each profile's phones from its last successful read.
     PhonesByProfile m_phonesLastRead;
+    // Each profile's last complete reads, while its service's mark stays.
+    QHash<QString, KeptRead> m_kept;
     NameCarryFailures m_nameCarryFailedAt;
     ReadFailureLog m_readFailures;
     // Start of the last pass; none: the distant past.
     std::optional<QDateTime> m_lastRefresh;
     bool m_refreshing = false;
     bool m_forced = true;
+    // The pass under way was forced: it reads every profile afresh.
+    bool m_passForced = true;
     QTimer* m_timer = nullptr;
 
     bool m_watchingFirewall = false;

@@ -58,6 +58,8 @@ using Devices = std::optional<QList<PairingDevice>>;
 
 } // namespace
 
+using Marks = std::optional<QHash<int, QString>>;
+
 class TestHubParse : public QObject {
     Q_OBJECT
 private:
@@ -398,6 +400,26 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(std::optional<PreviewPreparation>, expected);
         QVERIFY(HubParse::preview(body) == expected);
+    }
+
+    void changeMarks_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<Marks>("expected");
+        QTest::newRow("two ports") << R"({"libraries": {"50001": "1.4.9", "50002": "closed.0.9"}})"_ba
+                                   << Marks(QHash<int, QString>{{50001, u"1.4.9"_s}, {50002, u"closed.0.9"_s}});
+        QTest::newRow("entries that are not a port and a text")
+            << R"({"libraries": {"0": "a", "70000": "b", "x": "c", "50003": 7, "50004": "d"}})"_ba
+            << Marks(QHash<int, QString>{{50004, u"d"_s}});
+        QTest::newRow("no libraries") << R"({"libraries": []})"_ba << Marks();
+        QTest::newRow("not an object") << "[]"_ba << Marks();
+    }
+
+    void changeMarks()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(Marks, expected);
+        QCOMPARE(HubParse::changeMarks(body), expected);
     }
 
     void stats_data()

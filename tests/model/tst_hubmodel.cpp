@@ -195,6 +195,9 @@ private:
 
     HubModel& model() { return *m_model; }
 
+    // The change marks the stand-in service gives while the file exists.
+    QString changesFile() const { return m_root.filePath(u"changes.json"_s); }
+
     // A profile on `port` whose folder holds `key`, or has no key file.
     Profile profile(const QString& name, int port, const std::optional<QString>& key = std::nullopt)
     {
@@ -258,6 +261,7 @@ private Q_SLOTS:
         QVERIFY(answer.open(QIODevice::WriteOnly));
         answer.write(json(QJsonObject{{u"status"_s, 200}, {u"body"_s, u"{\"ok\": true}"_s}}));
         qputenv("FIXTURE_HEALTH_FILE", health.toUtf8());
+        qputenv("FIXTURE_CHANGES_FILE", changesFile().toUtf8());
         if (QStandardPaths::findExecutable(u"node"_s).isEmpty())
             QSKIP("needs Node for the health fixture");
     }
@@ -458,6 +462,44 @@ private Q_SLOTS:
         QVERIFY(hub.totals().isKnown);
         QCOMPARE(hub.totals().mediaCount, 3);
         QCOMPARE(hub.totals().pairedDeviceCount, 2);
+    }
+
+    // A library whose change mark stays is not read again by the next
+    // ordinary pass; a forced pass, or a mark that moved, reads it afresh.
+    void unchangedLibrariesAreNotReadAgain()
+    {
+        TestHttpServer service;
+        serveLibrary(service);
+        m_config->setPeople({profile(u"Ana"_s, service.port(), u"k"_s)});
+        const auto mark = [&service](const QString& text) {
+            QSaveFile file(changesFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(json(QJsonObject{{u"libraries"_s, QJsonObject{{QString::number(service.port()), text}}}}));
+            QVERIFY(file.commit());
+        };
+        mark(u"a"_s);
+        QVERIFY(runService());
+        HubModel& hub = model();
+        QSignalSpy finished(&hub, &HubModel::passFinished);
+        const auto readsOfAPass = [&]() -> qsizetype {
+            m_now = m_now.addSecs(31);
+            const qsizetype before = service.received.size();
+            if (!tickPasses(hub, finished))
+                return -1;
+            return service.received.size() - before;
+        };
+        QCOMPARE(readsOfAPass(), 5); // the first pass is forced
+        QCOMPARE(readsOfAPass(), 5); // its mark is kept from now on
+        QCOMPARE(readsOfAPass(), 0);
+        QCOMPARE(hub.row(m_config->people().first().id).phoneNames, QStringList({u"Pixel"_s, u"Tab"_s}));
+        QVERIFY(hub.totals().isKnown);
+        mark(u"b"_s);
+        QCOMPARE(readsOfAPass(), 5);
+        QCOMPARE(readsOfAPass(), 0);
+        hub.forceRefresh();
+        QVERIFY(finished.wait());
+        QCOMPARE(service.received.size(), 20);
+        QFile::remove(changesFile());
     }
 
     // A failed read is logged once per profile and kind of failure, not at
