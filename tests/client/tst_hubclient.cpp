@@ -1,6 +1,6 @@
 #include "HubClient.h"
 #include "Loc.h"
-#include "TestHttpServer.h"
+#include "support/TestHttpServer.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonDocument>

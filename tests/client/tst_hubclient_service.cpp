@@ -1,6 +1,6 @@
 // The service client against the real backup service: a phone paired and
 // backed up by the phone simulator, then read, renamed and removed.
-#include "BackupService.h"
+#include "support/BackupService.h"
 #include "HubClient.h"
 #include "Loc.h"
 

@@ -11,7 +11,7 @@
 #include "HubModel.h"
 #include "ProfilesStore.h"
 #include "ServerController.h"
-#include "client/BackupService.h"
+#include "support/BackupService.h"
 #include "model/ModelTestSupport.h"
 
 #include <QCoro/QCoroTask>

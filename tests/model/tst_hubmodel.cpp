@@ -14,7 +14,7 @@
 #include "Loc.h"
 #include "ProfilesStore.h"
 #include "ServerController.h"
-#include "client/TestHttpServer.h"
+#include "support/TestHttpServer.h"
 #include "support/ServiceRuns.h"
 
 #include <QDir>
@@ -471,7 +471,7 @@ private Q_SLOTS:
         TestHttpServer service;
         serveLibrary(service);
         m_config->setPeople({profile(u"Ana"_s, service.port(), u"k"_s)});
-        const auto mark = [&service](const QString& text) {
+        const auto mark = [this, &service](const QString& text) {
             QSaveFile file(changesFile());
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(json(QJsonObject{{u"libraries"_s, QJsonObject{{QString::number(service.port()), text}}}}));

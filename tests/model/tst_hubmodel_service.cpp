@@ -16,7 +16,7 @@
 #include "ProfilesStore.h"
 #include "ServerController.h"
 #include "ServiceLocation.h"
-#include "client/BackupService.h"
+#include "support/BackupService.h"
 #include "config/AwaitTask.h"
 #include "support/ServiceRuns.h"
 

@@ -5,8 +5,8 @@
 #include "PairWaitModel.h"
 
 #include "Loc.h"
-#include "client/BackupService.h"
-#include "client/TestHttpServer.h"
+#include "support/BackupService.h"
+#include "support/TestHttpServer.h"
 #include "HubClient.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include <QTcpServer>
 #include <QUrl>
 #include "SourceDir.h"
-#include "support/ServiceRuns.h"
+#include "ServiceRuns.h"
 
 namespace {
 
