@@ -333,7 +333,7 @@ async function upload(ctx, req, res, library, device, runId) {
 
   ctx.service.runTouched(runId);
   const existing = store.fileBySha(sha);
-  if (existing && !existing.damaged_at) {
+  if (existing && !existing.damaged_at && !existing.missing_at) {
     store.duplicate(runId);
     return refuse(req, res, 200, { status: 'duplicate', file_id: existing.id });
   }
@@ -389,16 +389,18 @@ async function upload(ctx, req, res, library, device, runId) {
 /**
  * Moves a verified part file into the library, synchronously (so a stop signal
  * cannot fall between the move and the record): YYYY/MM/<name>, with " (n)"
- * added when the name is taken; a damaged copy is replaced in place.
+ * added when the name is taken; a damaged copy is replaced in place; a file
+ * the library had lost (removed from the folder) is stored again, as new.
  */
 function place(library, store, part, f) {
   const existing = store.fileBySha(f.sha);
-  if (existing) {
+  if (existing && !existing.missing_at) {
     if (!existing.damaged_at) { unlinkQuiet(part); store.duplicate(f.runId); return [200, { status: 'duplicate', file_id: existing.id }]; }
     fs.renameSync(part, path.join(library.folder, existing.rel_path));
     store.repaired(existing.id, f.runId);
     return [200, { status: 'repaired', file_id: existing.id, path: existing.rel_path }];
   }
+  const lost = existing ? existing.id : null;
   const [y, mo] = f.taken.day.split('-');
   const dirRel = path.join(y, mo);
   const dirAbs = path.join(library.folder, dirRel);
@@ -410,7 +412,7 @@ function place(library, store, part, f) {
     const rel = path.join(dirRel, fileName);
     const abs = path.join(library.folder, rel);
     if (!abs.startsWith(library.folder + path.sep)) throw new HttpError(400, 'bad_name');
-    if (store.pathTaken(rel)) continue;
+    if (store.pathTaken(rel, lost)) continue;
     try {
       linkNoReplace(part, abs);
     } catch (e) {
@@ -418,11 +420,13 @@ function place(library, store, part, f) {
       throw e;
     }
     unlinkQuiet(part);
+    const record = {
+      sha256: f.sha, rel_path: rel, size: f.size, media: mediaOf(f.name), device_id: f.device.id, run_id: f.runId,
+      original_name: f.name, taken_at: f.taken.at, day: f.taken.day,
+    };
     try {
-      store.addFile({
-        sha256: f.sha, rel_path: rel, size: f.size, media: mediaOf(f.name), device_id: f.device.id, run_id: f.runId,
-        original_name: f.name, taken_at: f.taken.at, day: f.taken.day,
-      });
+      if (lost === null) store.addFile(record);
+      else store.restoreFile(lost, record);
     } catch (e) {
       unlinkQuiet(abs);
       if (String(e.code).startsWith('SQLITE_CONSTRAINT')) { store.duplicate(f.runId); return [200, { status: 'duplicate' }]; }
