@@ -110,10 +110,10 @@ test('damaged copies: found by the slow check, waiting while the phone has them,
   assert.deepEqual(hub.damaged(await get('/gallery/damaged')), { waiting: 1, gone: 0 });
   await waitFor(async () => hub.stats(await get('/gallery/devices/stats')).mediaCount === 2, { what: 'missing file dropped' });
 
-  // The phone asks what is needed: the damaged copy is, the others are not.
+  // The phone asks what is needed: the damaged copy and the removed one are, the intact one is not.
   const sha = (b) => crypto.createHash('sha256').update(b).digest('hex');
   const check = await request(port, 'POST', '/phone/v1/check', { key: p.device_key, json: { sha256: files.map(sha) } });
-  assert.deepEqual(check.data.need, [sha(files[0])]);
+  assert.deepEqual(check.data.need, [sha(files[0]), sha(files[1])]);
   const run2 = (await request(port, 'POST', '/phone/v1/runs', { key: p.device_key, json: {} })).data.run_id;
   const rep = await uploadFile(port, p.device_key, run2, { name: 'IMG_0.JPG', body: files[0] });
   assert.deepEqual([rep.status, rep.data.status], [200, 'repaired']);
