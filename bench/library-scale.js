@@ -10,7 +10,8 @@
 //     service wrote (/proc/<pid>/io), with the marks fresh and a day old;
 //   - finishing a run;
 //   - the first and the oldest gallery page (CPU, HTML size);
-//   - the longest /health answer while Hub passes run back to back.
+//   - the longest /health answer while Hub passes run back to back, and while
+//     checks of 10,000 hashes do.
 // A second library, with every file on one day, is filled straight into its
 // database (the same store code the uploads use, without HTTP) to time the
 // gallery's page of a day larger than a page.
@@ -243,6 +244,16 @@ async function measure(ctx, size) {
   out.health_longest_ms = await longestHealth(port, 3000);
   running = false;
   out.passes_during_health = await passes;
+  // And while phones' checks of 10,000 hashes run back to back.
+  running = true;
+  const checks = (async () => {
+    let n = 0;
+    while (running) { await req(port, 'POST', '/phone/v1/check', { key: phone.key, json: { sha256: list } }); n++; }
+    return n;
+  })();
+  out.health_longest_during_checks_ms = await longestHealth(port, 3000);
+  running = false;
+  out.checks_during_health = await checks;
   return out;
 }
 

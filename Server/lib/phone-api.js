@@ -20,6 +20,7 @@ const { logger } = require('./log');
 
 const VIDEO_EXT = new Set(['mov', 'mp4', 'm4v', '3gp', 'avi', 'mkv', 'webm', 'hevc', 'mts']);
 const MAX_CHECK = 10_000;
+const CHECK_SLICE = 500; // hashes looked up in one go (a few milliseconds at 100,000 files)
 const KEEP_REFUSED_PER_PHONE = 20; // older "unauthorized" runs of a phone are dropped
 
 const refusals = new RefusalLimiter();
@@ -59,7 +60,7 @@ async function handle(ctx, req, res) {
     const list = Array.isArray(body.sha256) ? body.sha256 : null;
     if (!list || list.length > MAX_CHECK) throw new HttpError(400, 'bad_list');
     const hashes = list.filter((h) => typeof h === 'string').map((h) => h.toLowerCase()).filter((h) => /^[0-9a-f]{64}$/.test(h));
-    return sendJson(res, 200, { need: store.check(hashes) });
+    return sendJson(res, 200, { need: await checkInSlices(library, store, hashes) });
   }
   if (m === 'POST' && p === '/phone/v1/moved') {
     await readJson(req);
@@ -72,6 +73,20 @@ async function handle(ctx, req, res) {
   if (fin && m === 'POST') return finish(ctx, req, res, library, device, fin[1]);
   req.resume();
   throw new HttpError(404, 'not_found');
+}
+
+/**
+ * store.check() over slices of the list, the event loop free between them, so
+ * that other requests (the Hub's /health among them) wait for one slice at most.
+ */
+async function checkInSlices(library, store, hashes) {
+  const need = [];
+  for (let i = 0; i < hashes.length; i += CHECK_SLICE) {
+    if (i > 0) await new Promise((r) => setImmediate(r));
+    if (library.store !== store) throw new HttpError(503, 'library_unavailable');
+    need.push(...store.check(hashes.slice(i, i + CHECK_SLICE)));
+  }
+  return need;
 }
 
 // ---- keys -----------------------------------------------------------------------

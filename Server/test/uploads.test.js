@@ -155,6 +155,11 @@ test('a file removed from the folder is asked for again and restored by a new up
   fs.unlinkSync(gone);
   await waitFor(async () => hub.stats(await get('/gallery/devices/stats')).mediaCount === 1, { what: 'missing file dropped' });
   assert.deepEqual(await check(p.device_key, files), [sha(files[1])], 'the missing copy is needed again');
+  // A long list (looked up in slices) answers in its own order.
+  const unknown = Array.from({ length: 1200 }, (_, i) => sha(`unknown ${i}`));
+  const long = [sha(files[0]), ...unknown.slice(0, 600), sha(files[1]), ...unknown.slice(600)];
+  const longNeed = (await request(port, 'POST', '/phone/v1/check', { key: p.device_key, json: { sha256: long } })).data.need;
+  assert.deepEqual(longNeed, long.slice(1));
 
   const run2 = (await request(port, 'POST', '/phone/v1/runs', { key: p.device_key, json: {} })).data.run_id;
   const back = await uploadFile(port, p.device_key, run2, { name: 'IMG_1.JPG', body: files[1], takenAt: '2024-05-01T10:00:00Z' });
