@@ -30,6 +30,7 @@ const SIZES = (process.env.BENCH_SIZES || '10000,100000').split(',').map(Number)
 const ONE_DAY_FILES = Number(process.env.BENCH_ONE_DAY_FILES || SIZES[SIZES.length - 1]);
 const REPEATS = Number(process.env.BENCH_REPEATS || 20);
 const PARALLEL = Number(process.env.BENCH_PARALLEL || 8);
+const FILL = process.env.BENCH_FILL || 'api'; // or 'direct': rows written straight into the database
 const WORK = process.env.BENCH_DIR || fs.mkdtempSync(path.join(os.tmpdir(), 'pelorin-scale-'));
 const Database = require(path.join(SERVER_DIR, 'node_modules', 'better-sqlite3'));
 
@@ -125,6 +126,39 @@ function fillOneDay(folder, count) {
         run_id: null, original_name: `IMG_${i}.JPG`, taken_at: iso(t0 + i * 100), day: '2024-05-01' });
     }
   })();
+  store.close();
+}
+
+/**
+ * Fills the library's database straight to `size` files (the service stopped):
+ * one phone (paired, with a device key), rows as the uploads make them (five
+ * years of dates, one in ten a video), and one finished run per 1,000 files.
+ */
+function fillDirect(dbFile, phone, from, size) {
+  const { Store, iso } = require(path.join(SERVER_DIR, 'lib', 'store'));
+  const keys = require(path.join(SERVER_DIR, 'lib', 'keys'));
+  fs.mkdirSync(path.dirname(dbFile), { recursive: true });
+  const store = new Store(dbFile);
+  if (!phone.key) {
+    const secret = crypto.randomBytes(32).toString('hex');
+    phone.key = `dbench.${secret}`;
+    store.addDevice({ id: 'dbench', reported_name: 'bench phone', phone_tag: null, model: null, key_hash: keys.hashSecret(secret),
+      key_tag: 'bench', created_at: iso() });
+  }
+  for (let start = from; start < size; start += 50_000) {
+    store.db.transaction(() => {
+      for (let i = start; i < Math.min(size, start + 50_000); i++) {
+        if (i % 1000 === 0) store.recordRun({ id: `rb${i}`, deviceId: 'dbench', deviceName: 'bench phone', trigger: 'bench', outcome: 'done' });
+        const sha = sha256(`bench file ${i}`);
+        const taken = new Date(Date.UTC(2020, 0, 1) + (i * 7919 % 1826) * DAY + (i % 86400) * 1000).toISOString();
+        const name = i % 10 === 0 ? `VID_${i}.MP4` : `IMG_${i}.JPG`;
+        store.addFile({ sha256: sha, rel_path: `${taken.slice(0, 4)}/${taken.slice(5, 7)}/${name}`, size: 2_000_000 + (i % 5000) * 1000,
+          media: i % 10 === 0 ? 'video' : 'photo', device_id: 'dbench', run_id: `rb${i - (i % 1000)}`, original_name: name,
+          taken_at: taken, day: taken.slice(0, 10) });
+        phone.hashes.push(sha);
+      }
+    })();
+  }
   store.close();
 }
 
@@ -302,30 +336,48 @@ async function main() {
   const librariesFile = path.join(WORK, 'libraries.json');
   fs.writeFileSync(librariesFile, JSON.stringify({ version: 1, people: [{ id: 'one-day', name: 'One day', folder: oneDay, port: oneDayPort }] }));
   const key = crypto.randomBytes(32).toString('hex');
-  const proc = spawn(process.execPath, ['server.js'], { cwd: SERVER_DIR, stdio: ['ignore', 'ignore', 'inherit'], env: libraryEnv(root, port, key, librariesFile) });
-  const results = [];
-  try {
+  const dbFile = path.join(root, '.pelorin', 'app.db');
+  let proc = null;
+  const startService = async () => {
+    proc = spawn(process.execPath, ['server.js'], { cwd: SERVER_DIR, stdio: ['ignore', 'ignore', 'inherit'], env: libraryEnv(root, port, key, librariesFile) });
     await waitHealthy(port);
     await waitHealthy(oneDayPort);
+  };
+  const stopService = async () => {
+    const exited = new Promise((r) => proc.once('exit', r));
+    proc.kill('SIGTERM');
+    await exited;
+    agent.destroy();
+  };
+  const results = [];
+  try {
     const phone = new Phone(port, key);
-    await phone.pair();
-    const ctx = { pid: proc.pid, port, key, phone, dbFile: path.join(root, '.pelorin', 'app.db') };
+    if (FILL === 'api') {
+      await startService();
+      await phone.pair();
+    }
     let grown = 0;
     const tGrow = Date.now();
     for (const size of SIZES) {
+      if (FILL === 'direct') {
+        if (proc) await stopService();
+        fillDirect(dbFile, phone, grown, size);
+        grown = size;
+        await startService();
+      }
       while (grown < size) {
         const n = Math.min(1000, size - grown);
         await phone.finish(await phone.run(n));
         grown += n;
       }
       const secs = (Date.now() - tGrow) / 1000;
-      console.log(`grown to ${grown} files through the phone API (${Math.round(grown / secs)} files/s)`);
-      results.push(await measure(ctx, size));
+      console.log(`grown to ${grown} files ${FILL === 'api' ? 'through the phone API' : 'straight into the database'} (${Math.round(grown / secs)} files/s)`);
+      results.push(await measure({ pid: proc.pid, port, key, phone, dbFile }, size));
       console.log(JSON.stringify(results[results.length - 1]));
     }
     results.push(await measureOneDay(proc.pid, oneDayPort, oneDayKey));
   } finally {
-    proc.kill('SIGTERM');
+    if (proc) proc.kill('SIGTERM');
     agent.destroy();
   }
   const fmt = (v) => (typeof v === 'number' ? (Number.isInteger(v) ? String(v) : v.toFixed(2)) : String(v));

@@ -59,8 +59,7 @@ async function handle(ctx, req, res) {
     const body = await readJson(req, 1024 * 1024);
     const list = Array.isArray(body.sha256) ? body.sha256 : null;
     if (!list || list.length > MAX_CHECK) throw new HttpError(400, 'bad_list');
-    const hashes = list.filter((h) => typeof h === 'string').map((h) => h.toLowerCase()).filter((h) => /^[0-9a-f]{64}$/.test(h));
-    return sendJson(res, 200, { need: await checkInSlices(library, store, hashes) });
+    return sendJson(res, 200, { need: await checkInSlices(library, store, list) });
   }
   if (m === 'POST' && p === '/phone/v1/moved') {
     await readJson(req);
@@ -76,15 +75,18 @@ async function handle(ctx, req, res) {
 }
 
 /**
- * store.check() over slices of the list, the event loop free between them, so
- * that other requests (the Hub's /health among them) wait for one slice at most.
+ * store.check() of the well-formed hashes of `list`, a slice at a time with the
+ * event loop free between slices, so that other requests (the Hub's /health
+ * among them) wait for one slice at most.
  */
-async function checkInSlices(library, store, hashes) {
+async function checkInSlices(library, store, list) {
   const need = [];
-  for (let i = 0; i < hashes.length; i += CHECK_SLICE) {
+  for (let i = 0; i < list.length; i += CHECK_SLICE) {
     if (i > 0) await new Promise((r) => setImmediate(r));
     if (library.store !== store) throw new HttpError(503, 'library_unavailable');
-    need.push(...store.check(hashes.slice(i, i + CHECK_SLICE)));
+    const hashes = list.slice(i, i + CHECK_SLICE).filter((h) => typeof h === 'string').map((h) => h.toLowerCase())
+      .filter((h) => /^[0-9a-f]{64}$/.test(h));
+    need.push(...store.check(hashes));
   }
   return need;
 }
