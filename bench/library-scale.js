@@ -291,20 +291,34 @@ async function measure(ctx, size) {
   return out;
 }
 
+/**
+ * The longest /health answer over `forMs`, asked one after another on one kept-alive connection by a
+ * process of its own (this one is busy sending the load, which would add its own stalls to the figure).
+ */
 async function longestHealth(port, forMs) {
-  const health = new http.Agent({ keepAlive: true, maxSockets: 1 });
-  let longest = 0;
-  const end = Date.now() + forMs;
-  while (Date.now() < end) {
-    const t0 = process.hrtime.bigint();
-    await new Promise((resolve, reject) => {
-      http.get({ host: '127.0.0.1', port, path: '/health', agent: health }, (res) => { res.resume(); res.on('end', resolve); }).on('error', reject);
+  const poller = spawn(process.execPath, ['-e', `
+    const http = require('node:http');
+    const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
+    const get = () => new Promise((resolve, reject) => {
+      http.get({ host: '127.0.0.1', port: ${port}, path: '/health', agent }, (res) => { res.resume(); res.on('end', resolve); })
+        .on('error', reject);
     });
-    longest = Math.max(longest, Number(process.hrtime.bigint() - t0) / 1e6);
-    await new Promise((r) => setTimeout(r, 2));
-  }
-  health.destroy();
-  return longest;
+    (async () => {
+      let longest = 0;
+      const end = Date.now() + ${forMs};
+      while (Date.now() < end) {
+        const t0 = process.hrtime.bigint();
+        await get();
+        longest = Math.max(longest, Number(process.hrtime.bigint() - t0) / 1e6);
+        await new Promise((r) => setTimeout(r, 2));
+      }
+      agent.destroy();
+      console.log(longest);
+    })();`], { stdio: ['ignore', 'pipe', 'inherit'] });
+  let out = '';
+  poller.stdout.on('data', (c) => { out += c; });
+  await new Promise((r) => poller.on('exit', r));
+  return Number(out.trim());
 }
 
 async function measureOneDay(pid, port, key) {
