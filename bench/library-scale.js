@@ -358,6 +358,7 @@ async function main() {
     await waitHealthy(oneDayPort);
   };
   const stopService = async () => {
+    if (proc.exitCode !== null || proc.signalCode !== null) return;
     const exited = new Promise((r) => proc.once('exit', r));
     proc.kill('SIGTERM');
     await exited;
@@ -391,8 +392,9 @@ async function main() {
     }
     results.push(await measureOneDay(proc.pid, oneDayPort, oneDayKey));
   } finally {
-    if (proc) proc.kill('SIGTERM');
+    if (proc) await stopService();
     agent.destroy();
+    if (!process.env.BENCH_DIR) fs.rmSync(WORK, { recursive: true, force: true }); // a million files take half a gigabyte
   }
   const fmt = (v) => (typeof v === 'number' ? (Number.isInteger(v) ? String(v) : v.toFixed(2)) : String(v));
   for (const r of results) {
