@@ -10,7 +10,8 @@
 //     service wrote (/proc/<pid>/io), with the marks fresh and a day old;
 //   - finishing a run;
 //   - the first and the oldest gallery page (CPU, HTML size);
-//   - the longest /health answer while Hub passes run back to back.
+//   - the longest /health answer while Hub passes run back to back, and while
+//     checks of 10,000 hashes do.
 // A second library, with every file on one day, is filled straight into its
 // database (the same store code the uploads use, without HTTP) to time the
 // gallery's page of a day larger than a page.
@@ -29,6 +30,7 @@ const SIZES = (process.env.BENCH_SIZES || '10000,100000').split(',').map(Number)
 const ONE_DAY_FILES = Number(process.env.BENCH_ONE_DAY_FILES || SIZES[SIZES.length - 1]);
 const REPEATS = Number(process.env.BENCH_REPEATS || 20);
 const PARALLEL = Number(process.env.BENCH_PARALLEL || 8);
+const FILL = process.env.BENCH_FILL || 'api'; // or 'direct': rows written straight into the database
 const WORK = process.env.BENCH_DIR || fs.mkdtempSync(path.join(os.tmpdir(), 'pelorin-scale-'));
 const Database = require(path.join(SERVER_DIR, 'node_modules', 'better-sqlite3'));
 
@@ -124,6 +126,39 @@ function fillOneDay(folder, count) {
         run_id: null, original_name: `IMG_${i}.JPG`, taken_at: iso(t0 + i * 100), day: '2024-05-01' });
     }
   })();
+  store.close();
+}
+
+/**
+ * Fills the library's database straight to `size` files (the service stopped):
+ * one phone (paired, with a device key), rows as the uploads make them (five
+ * years of dates, one in ten a video), and one finished run per 1,000 files.
+ */
+function fillDirect(dbFile, phone, from, size) {
+  const { Store, iso } = require(path.join(SERVER_DIR, 'lib', 'store'));
+  const keys = require(path.join(SERVER_DIR, 'lib', 'keys'));
+  fs.mkdirSync(path.dirname(dbFile), { recursive: true });
+  const store = new Store(dbFile);
+  if (!phone.key) {
+    const secret = crypto.randomBytes(32).toString('hex');
+    phone.key = `dbench.${secret}`;
+    store.addDevice({ id: 'dbench', reported_name: 'bench phone', phone_tag: null, model: null, key_hash: keys.hashSecret(secret),
+      key_tag: 'bench', created_at: iso() });
+  }
+  for (let start = from; start < size; start += 50_000) {
+    store.db.transaction(() => {
+      for (let i = start; i < Math.min(size, start + 50_000); i++) {
+        if (i % 1000 === 0) store.recordRun({ id: `rb${i}`, deviceId: 'dbench', deviceName: 'bench phone', trigger: 'bench', outcome: 'done' });
+        const sha = sha256(`bench file ${i}`);
+        const taken = new Date(Date.UTC(2020, 0, 1) + (i * 7919 % 1826) * DAY + (i % 86400) * 1000).toISOString();
+        const name = i % 10 === 0 ? `VID_${i}.MP4` : `IMG_${i}.JPG`;
+        store.addFile({ sha256: sha, rel_path: `${taken.slice(0, 4)}/${taken.slice(5, 7)}/${name}`, size: 2_000_000 + (i % 5000) * 1000,
+          media: i % 10 === 0 ? 'video' : 'photo', device_id: 'dbench', run_id: `rb${i - (i % 1000)}`, original_name: name,
+          taken_at: taken, day: taken.slice(0, 10) });
+        phone.hashes.push(sha);
+      }
+    })();
+  }
   store.close();
 }
 
@@ -243,23 +278,47 @@ async function measure(ctx, size) {
   out.health_longest_ms = await longestHealth(port, 3000);
   running = false;
   out.passes_during_health = await passes;
+  // And while phones' checks of 10,000 hashes run back to back.
+  running = true;
+  const checks = (async () => {
+    let n = 0;
+    while (running) { await req(port, 'POST', '/phone/v1/check', { key: phone.key, json: { sha256: list } }); n++; }
+    return n;
+  })();
+  out.health_longest_during_checks_ms = await longestHealth(port, 3000);
+  running = false;
+  out.checks_during_health = await checks;
   return out;
 }
 
+/**
+ * The longest /health answer over `forMs`, asked one after another on one kept-alive connection by a
+ * process of its own (this one is busy sending the load, which would add its own stalls to the figure).
+ */
 async function longestHealth(port, forMs) {
-  const health = new http.Agent({ keepAlive: true, maxSockets: 1 });
-  let longest = 0;
-  const end = Date.now() + forMs;
-  while (Date.now() < end) {
-    const t0 = process.hrtime.bigint();
-    await new Promise((resolve, reject) => {
-      http.get({ host: '127.0.0.1', port, path: '/health', agent: health }, (res) => { res.resume(); res.on('end', resolve); }).on('error', reject);
+  const poller = spawn(process.execPath, ['-e', `
+    const http = require('node:http');
+    const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
+    const get = () => new Promise((resolve, reject) => {
+      http.get({ host: '127.0.0.1', port: ${port}, path: '/health', agent }, (res) => { res.resume(); res.on('end', resolve); })
+        .on('error', reject);
     });
-    longest = Math.max(longest, Number(process.hrtime.bigint() - t0) / 1e6);
-    await new Promise((r) => setTimeout(r, 2));
-  }
-  health.destroy();
-  return longest;
+    (async () => {
+      let longest = 0;
+      const end = Date.now() + ${forMs};
+      while (Date.now() < end) {
+        const t0 = process.hrtime.bigint();
+        await get();
+        longest = Math.max(longest, Number(process.hrtime.bigint() - t0) / 1e6);
+        await new Promise((r) => setTimeout(r, 2));
+      }
+      agent.destroy();
+      console.log(longest);
+    })();`], { stdio: ['ignore', 'pipe', 'inherit'] });
+  let out = '';
+  poller.stdout.on('data', (c) => { out += c; });
+  await new Promise((r) => poller.on('exit', r));
+  return Number(out.trim());
 }
 
 async function measureOneDay(pid, port, key) {
@@ -291,31 +350,51 @@ async function main() {
   const librariesFile = path.join(WORK, 'libraries.json');
   fs.writeFileSync(librariesFile, JSON.stringify({ version: 1, people: [{ id: 'one-day', name: 'One day', folder: oneDay, port: oneDayPort }] }));
   const key = crypto.randomBytes(32).toString('hex');
-  const proc = spawn(process.execPath, ['server.js'], { cwd: SERVER_DIR, stdio: ['ignore', 'ignore', 'inherit'], env: libraryEnv(root, port, key, librariesFile) });
-  const results = [];
-  try {
+  const dbFile = path.join(root, '.pelorin', 'app.db');
+  let proc = null;
+  const startService = async () => {
+    proc = spawn(process.execPath, ['server.js'], { cwd: SERVER_DIR, stdio: ['ignore', 'ignore', 'inherit'], env: libraryEnv(root, port, key, librariesFile) });
     await waitHealthy(port);
     await waitHealthy(oneDayPort);
+  };
+  const stopService = async () => {
+    if (proc.exitCode !== null || proc.signalCode !== null) return;
+    const exited = new Promise((r) => proc.once('exit', r));
+    proc.kill('SIGTERM');
+    await exited;
+    agent.destroy();
+  };
+  const results = [];
+  try {
     const phone = new Phone(port, key);
-    await phone.pair();
-    const ctx = { pid: proc.pid, port, key, phone, dbFile: path.join(root, '.pelorin', 'app.db') };
+    if (FILL === 'api') {
+      await startService();
+      await phone.pair();
+    }
     let grown = 0;
     const tGrow = Date.now();
     for (const size of SIZES) {
+      if (FILL === 'direct') {
+        if (proc) await stopService();
+        fillDirect(dbFile, phone, grown, size);
+        grown = size;
+        await startService();
+      }
       while (grown < size) {
         const n = Math.min(1000, size - grown);
         await phone.finish(await phone.run(n));
         grown += n;
       }
       const secs = (Date.now() - tGrow) / 1000;
-      console.log(`grown to ${grown} files through the phone API (${Math.round(grown / secs)} files/s)`);
-      results.push(await measure(ctx, size));
+      console.log(`grown to ${grown} files ${FILL === 'api' ? 'through the phone API' : 'straight into the database'} (${Math.round(grown / secs)} files/s)`);
+      results.push(await measure({ pid: proc.pid, port, key, phone, dbFile }, size));
       console.log(JSON.stringify(results[results.length - 1]));
     }
     results.push(await measureOneDay(proc.pid, oneDayPort, oneDayKey));
   } finally {
-    proc.kill('SIGTERM');
+    if (proc) await stopService();
     agent.destroy();
+    if (!process.env.BENCH_DIR) fs.rmSync(WORK, { recursive: true, force: true }); // a million files take half a gigabyte
   }
   const fmt = (v) => (typeof v === 'number' ? (Number.isInteger(v) ? String(v) : v.toFixed(2)) : String(v));
   for (const r of results) {

@@ -3,6 +3,7 @@
 //  1. upload throughput of one 200 MB file over loopback (pair, open a run,
 //     PUT the file) against a plain `cp` of the same file on the same disk;
 //  2. latency of GET /health (median and 99th percentile).
+// Each upload and each bare receive also gives the receiver's CPU time (/proc/<pid>/schedstat).
 // Prints a human summary and, last, one line of JSON.
 
 const { spawn, execFileSync } = require('node:child_process');
@@ -22,6 +23,10 @@ const WORK = process.env.BENCH_DIR || fs.mkdtempSync(path.join(os.tmpdir(), 'pel
 const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor((s.length - 1) / 2)]; };
 const pct = (a, p) => { const s = [...a].sort((x, y) => x - y); return s[Math.min(s.length - 1, Math.ceil((p / 100) * s.length) - 1)]; };
 const ms = (t0) => Number(process.hrtime.bigint() - t0) / 1e6;
+/** CPU time a process has run, all its threads, in ms (the first field of each /proc/<pid>/task/<tid>/schedstat). */
+const cpuMs = (pid) => fs.readdirSync(`/proc/${pid}/task`).reduce((sum, tid) => {
+  try { return sum + Number(fs.readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ')[0]) / 1e6; } catch { return sum; }
+}, 0);
 
 function freePort() {
   return new Promise((resolve) => {
@@ -100,6 +105,7 @@ async function tcpBaseline(file) {
     const s = net.createServer((c) => { let n = 0; c.on('data', (d) => { n += d.length; }); c.on('end', () => c.end(String(n))); });
     s.listen(0, '127.0.0.1', () => console.log(s.address().port));`], { stdio: ['ignore', 'pipe', 'inherit'] });
   const port = await new Promise((r) => sink.stdout.once('data', (d) => r(Number(String(d).trim()))));
+  const cpu0 = cpuMs(sink.pid);
   const t0 = process.hrtime.bigint();
   await new Promise((resolve, reject) => {
     const c = net.connect(port, '127.0.0.1', () => fs.createReadStream(file, { highWaterMark: 1 << 20 }).pipe(c));
@@ -107,8 +113,9 @@ async function tcpBaseline(file) {
     c.on('error', reject);
   });
   const t = ms(t0);
+  const cpu = cpuMs(sink.pid) - cpu0;
   sink.kill();
-  return t;
+  return { t, cpu };
 }
 
 function timeCp(src, dst, sync) {
@@ -132,12 +139,11 @@ async function main() {
   const cpPlain = files.map((f) => timeCp(f, path.join(lib, 'cp-copy.mov'), false));
   const cpSync = files.map((f) => timeCp(f, path.join(lib, 'cp-copy.mov'), true));
 
-  const tcp = [];
-  for (const f of files) tcp.push(await tcpBaseline(f));
 
   const port = await freePort();
   const key = crypto.randomBytes(32).toString('hex');
-  const proc = spawn(process.execPath, ['server.js'], {
+  const nodeArgs = (process.env.BENCH_SERVICE_NODE_ARGS || '').split(' ').filter(Boolean); // e.g. --cpu-prof
+  const proc = spawn(process.execPath, [...nodeArgs, 'server.js'], {
     cwd: SERVER_DIR,
     stdio: ['ignore', 'ignore', 'inherit'],
     env: {
@@ -154,11 +160,20 @@ async function main() {
     }
     const paired = JSON.parse((await req(port, 'POST', '/phone/v1/pair', { key, json: { name: 'bench' } })).text);
     const run = JSON.parse((await req(port, 'POST', '/phone/v1/runs', { key: paired.device_key, json: {} })).text);
+    // Each upload right after a bare receive of the same file, so that a shared machine's changing load hits both alike.
     const up = [];
+    const upCpu = [];
+    const tcp = [];
+    const tcpCpu = [];
     for (let i = 0; i < files.length; i++) {
+      const b = await tcpBaseline(files[i]);
+      tcp.push(b.t);
+      tcpCpu.push(b.cpu);
+      const cpu0 = cpuMs(proc.pid);
       const t0 = process.hrtime.bigint();
       const r = await upload(port, paired.device_key, run.run_id, files[i], shas[i]);
       up.push(ms(t0));
+      upCpu.push(cpuMs(proc.pid) - cpu0);
       if (r.status !== 201) throw new Error(`upload answered ${r.status} ${r.text}`);
     }
     await req(port, 'POST', `/phone/v1/runs/${run.run_id}/finish`, { key: paired.device_key, json: { outcome: 'done' } });
@@ -183,18 +198,23 @@ async function main() {
       upload_mb_s: +mbps(median(up)).toFixed(0),
       cp_mb_s: +mbps(median(cpPlain)).toFixed(0),
       cp_fsync_mb_s: +mbps(median(cpSync)).toFixed(0),
+      upload_service_cpu_ms_median: +median(upCpu).toFixed(1),
       node_tcp_ms_median: +median(tcp).toFixed(1),
+      node_tcp_sink_cpu_ms_median: +median(tcpCpu).toFixed(1),
       node_tcp_mb_s: +mbps(median(tcp)).toFixed(0),
       upload_vs_node_tcp: +(median(tcp) / median(up)).toFixed(2),
+      upload_vs_node_tcp_each: up.map((u, i) => +(tcp[i] / u).toFixed(2)),
       upload_vs_cp: +(median(cpPlain) / median(up)).toFixed(2),
       upload_vs_cp_fsync: +(median(cpSync) / median(up)).toFixed(2),
       health_requests: HEALTH_N,
       health_p50_ms: +median(lat).toFixed(3),
       health_p99_ms: +pct(lat, 99).toFixed(3),
     };
-    console.log(`upload ${result.upload_ms_median} ms (${result.upload_mb_s} MB/s, flushed to disk before the answer)`);
+    console.log(`upload ${result.upload_ms_median} ms (${result.upload_mb_s} MB/s, flushed to disk before the answer), ` +
+      `service CPU ${result.upload_service_cpu_ms_median} ms`);
     console.log(`cp     ${result.cp_ms_median} ms (${result.cp_mb_s} MB/s); cp + fsync ${result.cp_fsync_ms_median} ms (${result.cp_fsync_mb_s} MB/s)`);
-    console.log(`node tcp ${result.node_tcp_ms_median} ms (${result.node_tcp_mb_s} MB/s: the file sent over loopback to a process that drops it)`);
+    console.log(`node tcp ${result.node_tcp_ms_median} ms (${result.node_tcp_mb_s} MB/s: the file sent over loopback to a process that drops it), ` +
+      `sink CPU ${result.node_tcp_sink_cpu_ms_median} ms`);
     console.log(`upload / cp = ${Math.round(result.upload_vs_cp * 100)} % (target >= 80 %); upload / (cp + fsync) = ${Math.round(result.upload_vs_cp_fsync * 100)} %; upload / node tcp = ${Math.round(result.upload_vs_node_tcp * 100)} %`);
     console.log(`health p50 ${result.health_p50_ms} ms, p99 ${result.health_p99_ms} ms (target p99 < 5 ms)`);
     console.log(JSON.stringify(result));

@@ -8,7 +8,8 @@
 #
 # Settings (environment): BENCH_DIR (work folder, default a new one under $TMPDIR;
 # put it on the disk to measure), BENCH_SIZE_MB (200), BENCH_REPEATS (3),
-# BENCH_HEALTH_REQUESTS (2000).
+# BENCH_HEALTH_REQUESTS (2000), BENCH_SERVICE_NODE_ARGS (extra Node options for
+# the service, e.g. "--cpu-prof --cpu-prof-dir=/tmp/prof").
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 server="$here/../Server"

@@ -15,6 +15,7 @@ const crypto = require('node:crypto');
 const { Store } = require('./store');
 const { LibraryLock } = require('./library-lock');
 const { verifyDelay } = require('./verify-pace');
+const { GallerySessions } = require('./gallery-sessions');
 const keys = require('./keys');
 const { logger } = require('./log');
 
@@ -43,6 +44,7 @@ class Library {
     this.timing = opts.timing;
     this.hooks = { onOpen: opts.onOpen || (() => {}), onClose: opts.onClose || (() => {}) };
     this.log = logger.for(`Library ${this.name}`);
+    this.gallerySessions = new GallerySessions(this.log);
 
     this.state = 'unavailable';
     this.reason = 'not opened yet';
@@ -141,6 +143,7 @@ class Library {
       cleanFolder(this.partsDir); // half files of an earlier process
       cleanFolder(this.stagingDir);
       store = new Store(dbPath);
+      this.gallerySessions.load(dataDir);
     } catch (e) {
       if (lock) lock.release();
       this.setUnavailable(`database not available (${e.code || e.message})`);

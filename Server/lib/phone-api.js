@@ -20,6 +20,7 @@ const { logger } = require('./log');
 
 const VIDEO_EXT = new Set(['mov', 'mp4', 'm4v', '3gp', 'avi', 'mkv', 'webm', 'hevc', 'mts']);
 const MAX_CHECK = 10_000;
+const CHECK_SLICE = 500; // hashes looked up in one go (a few milliseconds at 100,000 files)
 const KEEP_REFUSED_PER_PHONE = 20; // older "unauthorized" runs of a phone are dropped
 
 const refusals = new RefusalLimiter();
@@ -58,8 +59,7 @@ async function handle(ctx, req, res) {
     const body = await readJson(req, 1024 * 1024);
     const list = Array.isArray(body.sha256) ? body.sha256 : null;
     if (!list || list.length > MAX_CHECK) throw new HttpError(400, 'bad_list');
-    const hashes = list.filter((h) => typeof h === 'string').map((h) => h.toLowerCase()).filter((h) => /^[0-9a-f]{64}$/.test(h));
-    return sendJson(res, 200, { need: store.check(hashes) });
+    return sendJson(res, 200, { need: await checkInSlices(library, store, list) });
   }
   if (m === 'POST' && p === '/phone/v1/moved') {
     await readJson(req);
@@ -72,6 +72,23 @@ async function handle(ctx, req, res) {
   if (fin && m === 'POST') return finish(ctx, req, res, library, device, fin[1]);
   req.resume();
   throw new HttpError(404, 'not_found');
+}
+
+/**
+ * store.check() of the well-formed hashes of `list`, a slice at a time with the
+ * event loop free between slices, so that other requests (the Hub's /health
+ * among them) wait for one slice at most.
+ */
+async function checkInSlices(library, store, list) {
+  const need = [];
+  for (let i = 0; i < list.length; i += CHECK_SLICE) {
+    if (i > 0) await new Promise((r) => setImmediate(r));
+    if (library.store !== store) throw new HttpError(503, 'library_unavailable');
+    const hashes = list.slice(i, i + CHECK_SLICE).filter((h) => typeof h === 'string').map((h) => h.toLowerCase())
+      .filter((h) => /^[0-9a-f]{64}$/.test(h));
+    need.push(...store.check(hashes));
+  }
+  return need;
 }
 
 // ---- keys -----------------------------------------------------------------------
@@ -333,7 +350,7 @@ async function upload(ctx, req, res, library, device, runId) {
 
   ctx.service.runTouched(runId);
   const existing = store.fileBySha(sha);
-  if (existing && !existing.damaged_at) {
+  if (existing && !existing.damaged_at && !existing.missing_at) {
     store.duplicate(runId);
     return refuse(req, res, 200, { status: 'duplicate', file_id: existing.id });
   }
@@ -389,16 +406,18 @@ async function upload(ctx, req, res, library, device, runId) {
 /**
  * Moves a verified part file into the library, synchronously (so a stop signal
  * cannot fall between the move and the record): YYYY/MM/<name>, with " (n)"
- * added when the name is taken; a damaged copy is replaced in place.
+ * added when the name is taken; a damaged copy is replaced in place; a file
+ * the library had lost (removed from the folder) is stored again, as new.
  */
 function place(library, store, part, f) {
   const existing = store.fileBySha(f.sha);
-  if (existing) {
+  if (existing && !existing.missing_at) {
     if (!existing.damaged_at) { unlinkQuiet(part); store.duplicate(f.runId); return [200, { status: 'duplicate', file_id: existing.id }]; }
     fs.renameSync(part, path.join(library.folder, existing.rel_path));
     store.repaired(existing.id, f.runId);
     return [200, { status: 'repaired', file_id: existing.id, path: existing.rel_path }];
   }
+  const lost = existing ? existing.id : null;
   const [y, mo] = f.taken.day.split('-');
   const dirRel = path.join(y, mo);
   const dirAbs = path.join(library.folder, dirRel);
@@ -410,7 +429,7 @@ function place(library, store, part, f) {
     const rel = path.join(dirRel, fileName);
     const abs = path.join(library.folder, rel);
     if (!abs.startsWith(library.folder + path.sep)) throw new HttpError(400, 'bad_name');
-    if (store.pathTaken(rel)) continue;
+    if (store.pathTaken(rel, lost)) continue;
     try {
       linkNoReplace(part, abs);
     } catch (e) {
@@ -418,11 +437,13 @@ function place(library, store, part, f) {
       throw e;
     }
     unlinkQuiet(part);
+    const record = {
+      sha256: f.sha, rel_path: rel, size: f.size, media: mediaOf(f.name), device_id: f.device.id, run_id: f.runId,
+      original_name: f.name, taken_at: f.taken.at, day: f.taken.day,
+    };
     try {
-      store.addFile({
-        sha256: f.sha, rel_path: rel, size: f.size, media: mediaOf(f.name), device_id: f.device.id, run_id: f.runId,
-        original_name: f.name, taken_at: f.taken.at, day: f.taken.day,
-      });
+      if (lost === null) store.addFile(record);
+      else store.restoreFile(lost, record);
     } catch (e) {
       unlinkQuiet(abs);
       if (String(e.code).startsWith('SQLITE_CONSTRAINT')) { store.duplicate(f.runId); return [200, { status: 'duplicate' }]; }

@@ -26,7 +26,6 @@ class Service {
     this.libraries = new Map(); // folder -> Library
     this.bindings = []; // { port, library, isMain, keyFn, server, label }
     this.openRuns = new Map(); // run id -> { library, lastActivity }
-    this.sessions = new Map(); // web gallery session id -> { port, expires }
     this.tickets = new GalleryTickets(cfg.ticketMs);
     this.timers = [];
     this.stopping = false;
@@ -130,12 +129,15 @@ class Service {
       this.libraries.delete(folder);
     }
     await Promise.all(closing); // a port may pass to another library
+    const listening = [];
     for (const entry of entries) {
       if (this.bindings.some((b) => b.port === entry.port)) continue;
       const b = this.bind(entry);
       if (!b.library.started) b.library.start();
-      this.listen(b, false).catch(() => {});
+      listening.push(this.listen(b, false).catch(() => {}));
     }
+    // The answer comes once the new ports listen (or failed their first try), so the Hub may use them at once.
+    await Promise.all(listening);
     log.info(`libraries file read again: ${this.bindings.length - 1} listed`);
   }
 
@@ -311,26 +313,6 @@ class Service {
         r.library.storeFailed(e);
       }
     }
-  }
-
-  // ---- web gallery sessions ------------------------------------------------------
-
-  newSession(port) {
-    const now = Date.now();
-    if (this.sessions.size >= 1000) {
-      for (const [k, s] of this.sessions) if (s.expires < now) this.sessions.delete(k);
-      while (this.sessions.size >= 1000) this.sessions.delete(this.sessions.keys().next().value);
-    }
-    const id = require('node:crypto').randomBytes(32).toString('base64url');
-    this.sessions.set(id, { port, expires: now + webGallery.SESSION_MS });
-    return id;
-  }
-
-  sessionValid(id, port) {
-    const s = id && this.sessions.get(id);
-    if (!s) return false;
-    if (s.expires < Date.now()) { this.sessions.delete(id); return false; }
-    return s.port === port;
   }
 
   // ---- stop ------------------------------------------------------------------------

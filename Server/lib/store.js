@@ -166,11 +166,15 @@ class Store {
       // A file's offered mark: offered_at (set when it arrived or was repaired), or a later mark in offers.
       offeredState: p(`SELECT f.id, f.offered_at, f.damaged_at, f.missing_at, o.at AS offered_sec
                        FROM files f LEFT JOIN offers o ON o.file_id = f.id WHERE f.sha256 = ?`),
-      pathTaken: p('SELECT 1 FROM files WHERE rel_path = ?'),
+      pathTaken: p('SELECT 1 FROM files WHERE rel_path = ? AND id IS NOT ?'),
       insertFile: p(`INSERT INTO files (sha256, rel_path, size, media, device_id, run_id, original_name, taken_at, day, added_at,
                         verified_at, offered_at)
                      VALUES (@sha256, @rel_path, @size, @media, @device_id, @run_id, @original_name, @taken_at, @day, @now, @now, @now)`),
       repaired: p('UPDATE files SET damaged_at = NULL, verified_at = ?, offered_at = ? WHERE id = ?'),
+      // A file the library had lost arrives again: its record becomes that of a new arrival (the totals count it back in).
+      restored: p(`UPDATE files SET rel_path = @rel_path, size = @size, media = @media, device_id = @device_id, run_id = @run_id,
+                     original_name = @original_name, taken_at = @taken_at, day = @day, added_at = @now, verified_at = @now,
+                     offered_at = @now, damaged_at = NULL, missing_at = NULL WHERE id = @id AND missing_at IS NOT NULL`),
       offered: p('INSERT INTO offers (file_id, at) VALUES (?, ?) ON CONFLICT (file_id) DO UPDATE SET at = excluded.at'),
       // Every file is verified when it arrives, so verified_at is always set: a seek in the queue of present files.
       nextToVerify: p(`SELECT id, sha256, rel_path, size FROM files WHERE verified_at < ? AND missing_at IS NULL
@@ -316,13 +320,26 @@ class Store {
 
   fileBySha(sha) { return this.q.fileBySha.get(sha) || null; }
   file(id) { return this.q.fileById.get(id) || null; }
-  pathTaken(rel) { return !!this.q.pathTaken.get(rel); }
+  /** Whether a file other than `exceptId` holds the path `rel`. */
+  pathTaken(rel, exceptId = null) { return !!this.q.pathTaken.get(rel, exceptId); }
 
   /** Records a stored file and counts it in its run, in one transaction. Throws on a duplicate hash or path. */
   addFile(f) {
     const now = iso();
     this.db.transaction(() => {
       this.q.insertFile.run({ ...f, now });
+      if (f.run_id) this.q.runAdded.run({ id: f.run_id, video: f.media === 'video' ? 1 : 0, size: f.size, now });
+    })();
+  }
+
+  /**
+   * Records a file the library had lost (marked missing) as stored again at
+   * `f.rel_path`, counted in its run as added, in one transaction.
+   */
+  restoreFile(id, f) {
+    const now = iso();
+    this.db.transaction(() => {
+      if (this.q.restored.run({ ...f, id, now }).changes === 0) return;
       if (f.run_id) this.q.runAdded.run({ id: f.run_id, video: f.media === 'video' ? 1 : 0, size: f.size, now });
     })();
   }
@@ -336,8 +353,8 @@ class Store {
   }
 
   /**
-   * The phone offers these hashes: returns the ones the library needs (unknown
-   * or damaged). Known files are marked as offered (in offers, seconds since
+   * The phone offers these hashes: returns the ones the library needs (unknown,
+   * damaged, or missing from the folder). Known files are marked as offered (in offers, seconds since
    * 1970); a mark younger than a day is left as it is, so a phone's repeated
    * checks write nothing. The marks of damaged files are always renewed: they
    * decide between "waiting" and "gone".
@@ -353,7 +370,7 @@ class Store {
         if (!f) { need.push(sha); continue; }
         const marked = Math.max(f.offered_at ? Date.parse(f.offered_at) : 0, (f.offered_sec || 0) * 1000);
         if (marked < stale || f.damaged_at) this.q.offered.run(f.id, nowSec);
-        if (f.damaged_at && !f.missing_at) need.push(sha);
+        if (f.damaged_at || f.missing_at) need.push(sha);
       }
     })();
     return need;

@@ -11,8 +11,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 const keys = require('./keys');
 const { HttpError, sendJson } = require('./http-util');
+const { SESSION_MS } = require('./gallery-sessions');
 
-const SESSION_MS = 12 * 3600 * 1000;
 const DAYS_PER_PAGE = 30;
 const TILES_PER_PAGE = 500; // a day with more continues on the next page
 
@@ -111,7 +111,7 @@ function page(res, status, lang, title, body) {
 function req_isHead(res) { return res.req && res.req.method === 'HEAD'; }
 
 function sessionOk(ctx, req) {
-  return ctx.service.sessionValid(readCookie(req, cookieName(ctx.binding.port)), ctx.binding.port) ||
+  return ctx.binding.library.gallerySessions.valid(readCookie(req, cookieName(ctx.binding.port)), ctx.binding.port) ||
     keys.sameSecret(keys.bearer(req), ctx.binding.keyFn());
 }
 
@@ -132,7 +132,7 @@ async function handle(ctx, req, res) {
         ? ctx.service.tickets.redeem(ticket, ctx.binding.port)
         : keys.sameSecret(token, ctx.binding.keyFn()); // the older form, with the key itself
       if (!valid) return page(res, 401, lang, t.title, `<main><p class="note">${esc(t.denied)}</p></main>`);
-      const sid = ctx.service.newSession(ctx.binding.port);
+      const sid = ctx.binding.library.gallerySessions.open(ctx.binding.port);
       const clean = new URLSearchParams(ctx.url.searchParams);
       clean.delete('token');
       clean.delete('ticket');
@@ -244,4 +244,4 @@ function sendFile(ctx, req, res, id) {
   s.pipe(res);
 }
 
-module.exports = { handle, issueTicket, SESSION_MS, cookieName };
+module.exports = { handle, issueTicket, cookieName };

@@ -84,6 +84,16 @@ test('kept totals equal a full recount through inserts, removals, damage and rep
   store.db.prepare('DELETE FROM files WHERE id = ?').run(files[10].id);
   assertSameAsRecount(store, 'after a phone lost every file and a record was deleted');
 
+  // Lost files sent again, by another phone and on another day: they count where they arrived.
+  const back = (f, deviceId) => store.restoreFile(f.id, {
+    rel_path: `${f.rel_path}.back`, size: f.size + 1, media: 'video', device_id: deviceId, run_id: null,
+    original_name: f.original_name, taken_at: iso(now), day: iso(now).slice(0, 10),
+  });
+  back(files[0], 'dev-bea');
+  back(files[1], 'dev-ana'); // missing and damaged: stored whole again
+  back(files[2], 'dev-ana'); // not missing: left as it is
+  assertSameAsRecount(store, 'after lost files were restored');
+
   store.close();
   store = new Store(file);
   assertSameAsRecount(store, 'after reopening');

@@ -110,10 +110,10 @@ test('damaged copies: found by the slow check, waiting while the phone has them,
   assert.deepEqual(hub.damaged(await get('/gallery/damaged')), { waiting: 1, gone: 0 });
   await waitFor(async () => hub.stats(await get('/gallery/devices/stats')).mediaCount === 2, { what: 'missing file dropped' });
 
-  // The phone asks what is needed: the damaged copy is, the others are not.
+  // The phone asks what is needed: the damaged copy and the removed one are, the intact one is not.
   const sha = (b) => crypto.createHash('sha256').update(b).digest('hex');
   const check = await request(port, 'POST', '/phone/v1/check', { key: p.device_key, json: { sha256: files.map(sha) } });
-  assert.deepEqual(check.data.need, [sha(files[0])]);
+  assert.deepEqual(check.data.need, [sha(files[0]), sha(files[1])]);
   const run2 = (await request(port, 'POST', '/phone/v1/runs', { key: p.device_key, json: {} })).data.run_id;
   const rep = await uploadFile(port, p.device_key, run2, { name: 'IMG_0.JPG', body: files[0] });
   assert.deepEqual([rep.status, rep.data.status], [200, 'repaired']);
@@ -129,4 +129,56 @@ test('damaged copies: found by the slow check, waiting while the phone has them,
   fs.writeFileSync(path.join(ana.folder, mediaFiles(ana.folder)[1]), bad2);
   await request(ana.port, 'DELETE', `/gallery/devices/${p.device_id}`, { key: ana.key });
   await waitFor(async () => hub.damaged(await get('/gallery/damaged')).gone === 1, { what: 'gone copy' });
+});
+
+test('a file removed from the folder is asked for again and restored by a new upload', async (t) => {
+  const svc = await startService({
+    libraries: [{ name: 'Ana' }],
+    env: { PELORIN_VERIFY_START_MS: '0', PELORIN_VERIFY_INTERVAL_MS: '20', PELORIN_VERIFY_AGE_MS: '0' },
+  });
+  t.after(async () => { await svc.stop(); svc.cleanup(); });
+  const ana = svc.libs[0];
+  const port = svc.main.port;
+  const get = async (p) => (await request(ana.port, 'GET', p, { key: ana.key })).text;
+  const sha = (b) => crypto.createHash('sha256').update(b).digest('hex');
+  const check = async (key, bodies) =>
+    (await request(port, 'POST', '/phone/v1/check', { key, json: { sha256: bodies.map(sha) } })).data.need;
+  const p = await pair(port, ana.key, 'Phone');
+  const run = (await request(port, 'POST', '/phone/v1/runs', { key: p.device_key, json: {} })).data.run_id;
+  const files = [0, 1].map(() => crypto.randomBytes(3000));
+  for (const [i, body] of files.entries()) {
+    assert.equal((await uploadFile(port, p.device_key, run, { name: `IMG_${i}.JPG`, body, takenAt: '2024-05-01T10:00:00Z' })).status, 201);
+  }
+  await request(port, 'POST', `/phone/v1/runs/${run}/finish`, { key: p.device_key, json: { outcome: 'done' } });
+
+  const gone = path.join(ana.folder, '2024', '05', 'IMG_1.JPG');
+  fs.unlinkSync(gone);
+  await waitFor(async () => hub.stats(await get('/gallery/devices/stats')).mediaCount === 1, { what: 'missing file dropped' });
+  assert.deepEqual(await check(p.device_key, files), [sha(files[1])], 'the missing copy is needed again');
+  // A long list (looked up in slices) answers in its own order.
+  const unknown = Array.from({ length: 1200 }, (_, i) => sha(`unknown ${i}`));
+  const long = [sha(files[0]), ...unknown.slice(0, 600), sha(files[1]), ...unknown.slice(600)];
+  const longNeed = (await request(port, 'POST', '/phone/v1/check', { key: p.device_key, json: { sha256: long } })).data.need;
+  assert.deepEqual(longNeed, long.slice(1));
+
+  const run2 = (await request(port, 'POST', '/phone/v1/runs', { key: p.device_key, json: {} })).data.run_id;
+  const back = await uploadFile(port, p.device_key, run2, { name: 'IMG_1.JPG', body: files[1], takenAt: '2024-05-01T10:00:00Z' });
+  assert.deepEqual([back.status, back.data.status, back.data.path], [201, 'stored', path.join('2024', '05', 'IMG_1.JPG')]);
+  assert.deepEqual(fs.readFileSync(gone), files[1]);
+  assert.equal(hub.stats(await get('/gallery/devices/stats')).mediaCount, 2);
+  assert.deepEqual(await check(p.device_key, files), [], 'restored: nothing is needed');
+  const again = await uploadFile(port, p.device_key, run2, { name: 'IMG_1.JPG', body: files[1] });
+  assert.deepEqual([again.status, again.data.status], [200, 'duplicate']);
+  const fin = await request(port, 'POST', `/phone/v1/runs/${run2}/finish`, { key: p.device_key, json: { outcome: 'done' } });
+  assert.deepEqual([fin.data.added, fin.data.duplicates], [1, 1]);
+
+  // Its place taken meanwhile by another file of the user: the restored copy takes a new name beside it.
+  fs.unlinkSync(path.join(ana.folder, '2024', '05', 'IMG_0.JPG'));
+  await waitFor(async () => hub.stats(await get('/gallery/devices/stats')).mediaCount === 1, { what: 'second missing file dropped' });
+  fs.writeFileSync(path.join(ana.folder, '2024', '05', 'IMG_0.JPG'), 'the user\'s own file');
+  const run3 = (await request(port, 'POST', '/phone/v1/runs', { key: p.device_key, json: {} })).data.run_id;
+  const beside = await uploadFile(port, p.device_key, run3, { name: 'IMG_0.JPG', body: files[0], takenAt: '2024-05-01T10:00:00Z' });
+  assert.deepEqual([beside.status, beside.data.path], [201, path.join('2024', '05', 'IMG_0 (1).JPG')]);
+  assert.equal(fs.readFileSync(path.join(ana.folder, '2024', '05', 'IMG_0.JPG'), 'utf8'), 'the user\'s own file');
+  assert.equal(hub.stats(await get('/gallery/devices/stats')).mediaCount, 2);
 });
