@@ -15,6 +15,7 @@ const crypto = require('node:crypto');
 const { Store } = require('./store');
 const { LibraryLock } = require('./library-lock');
 const { verifyDelay } = require('./verify-pace');
+const { PreviewWorker } = require('./preview-worker');
 const keys = require('./keys');
 const { logger } = require('./log');
 
@@ -39,6 +40,7 @@ class Library {
     this.fixedPartsDir = opts.partsDir || null;
     this.fixedStagingDir = opts.stagingDir || null;
     this.timing = opts.timing;
+    this.reserveBytes = opts.reserveBytes || 0;
     this.hooks = { onOpen: opts.onOpen || (() => {}), onClose: opts.onClose || (() => {}) };
     this.log = logger.for(`Library ${this.name}`);
 
@@ -56,6 +58,7 @@ class Library {
     this.endsToRecord = new Map(); // run id -> {outcome, detail}: ended, but the database could not record it yet
     this.timers = [];
     this.verifying = false;
+    this.previews = null; // the preview worker while the library is open
     this.stopped = false;
   }
 
@@ -142,6 +145,8 @@ class Library {
     this.reason = '';
     this.log.info(`opened ${this.folder}`);
     if (store.readOnlyReason) this.log.warn(`read-only, shown as it is and taking no backups: ${store.readOnlyReason}`);
+    this.previews = new PreviewWorker(this, { idleMs: this.timing.previewIdleMs, reserveBytes: this.reserveBytes });
+    this.previews.start(this.timing.previewStartMs);
     this.hooks.onOpen(this, store.openRuns());
   }
 
@@ -159,6 +164,7 @@ class Library {
     this.hooks.onClose(this);
     const store = this.store;
     this.store = null;
+    this.stopPreviews();
     // deviceKeys and folderKey stay: a known phone is told "unavailable", not "wrong key", while the drive is away.
     this.storage = { full: false, low: false, free: null, total: null };
     this.state = 'unavailable';
@@ -270,10 +276,16 @@ class Library {
     for (const t of this.timers) { clearInterval(t); clearTimeout(t); }
     this.timers = [];
     for (const u of [...this.uploads]) u.abort('service stopping');
+    this.stopPreviews();
     if (this.store) { this.store.close(); this.store = null; }
     this.releaseLock();
     this.state = 'unavailable';
     this.reason = 'stopped';
+  }
+
+  stopPreviews() {
+    if (this.previews) this.previews.stop();
+    this.previews = null;
   }
 
   releaseLock() {
