@@ -86,7 +86,7 @@ function playsInBrowser(v) {
 function poster(src, out, durationMs) {
   const at = durationMs ? Math.min(1, durationMs / 2000) : 0;
   return run('ffmpeg', ['-nostdin', '-v', 'error', '-y', '-ss', String(at), '-i', src, '-frames:v', '1',
-    '-vf', `scale=${VIEW_PX}:${VIEW_PX}:force_original_aspect_ratio=decrease`, '-q:v', '3', '-f', 'image2', out],
+    '-vf', `scale='min(iw,${VIEW_PX})':'min(ih,${VIEW_PX})':force_original_aspect_ratio=decrease`, '-q:v', '3', '-f', 'image2', out],
   { memory: VIDEO_MEMORY, seconds: 120 });
 }
 
