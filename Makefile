@@ -12,7 +12,8 @@ FUZZ_SECONDS ?= 50
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 DEBS := build-essential cmake ninja-build pkg-config qt6-base-dev qcoro-qt6-dev \
         libqrencode-dev libbenchmark-dev libgl-dev desktop-file-utils \
-        dbus-daemon python3-dbusmock util-linux zbar-tools
+        dbus-daemon python3-dbusmock util-linux zbar-tools \
+        ffmpeg libvips-tools libheif-examples chromium
 # Only the fuzz targets need clang.
 FUZZ_DEBS := clang libclang-rt-14-dev
 # ccache, when it is there, keeps rebuilds short; nothing changes without it.

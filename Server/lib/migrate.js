@@ -11,7 +11,7 @@ const previewTables = require('./preview-tables');
 // triggers; the check's offered marks in a narrow table of their own (so that
 // marking thousands of files rewrites few pages); indexes that keep every
 // request's cost independent of the library's size. Version 3: previews (see
-// previews-store.js): the files still waiting for theirs, kept by a trigger,
+// preview-tables.js): the files still waiting for theirs, kept by a trigger,
 // and what was made (or why nothing could be) for each file.
 const STEPS = {
   2(db) {
