@@ -75,6 +75,7 @@ body.viewer { background: #111; color: #eee; display: flex; flex-direction: colu
 .steps { display: flex; justify-content: space-between; margin: 0; padding: 10px 16px 14px; }
 .steps a { color: inherit; padding: 6px 10px; border: 1px solid #555; border-radius: 16px; text-decoration: none; }
 .steps .off { visibility: hidden; }
+@media (max-width: 480px) { .bar { flex-wrap: wrap; row-gap: 4px; } .bar .what { order: 3; flex-basis: 100%; } .bar a:last-child { margin-left: auto; } }
 `;
 
 // Scripts only from this service (the viewer's keys and swipes), none inline.
