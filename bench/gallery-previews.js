@@ -120,7 +120,9 @@ async function session(lib) {
   return open.headers['set-cookie'][0].split(';')[0];
 }
 
-async function screenshots(lib, ids) {
+async function screenshots(lib, html) {
+  const idOf = (name) => Number(new RegExp(`id="f(\\d+)"[^>]*>(?:<img[^>]*alt="${name}"|<span class="name">${name})`).exec(html)[1]);
+  const ids = { photo: idOf('IMG_1000.JPG'), heic: idOf('IMG_2050.HEIC'), hevc: idOf('IMG_3001.MOV') };
   fs.mkdirSync(SHOTS, { recursive: true });
   const shots = [];
   for (const lang of ['en', 'es']) {
@@ -145,12 +147,50 @@ async function screenshots(lib, ids) {
   return shots;
 }
 
+/** Uploads into a library with previews waiting (the work gives way to the backup) against previews off. */
+async function uploadsWhilePreviewsWait(folder, m) {
+  const ten = m.files.slice(0, 10).map((f, i) => ({ name: `UP_${i}.JPG`, body: Buffer.concat([f.body, Buffer.from(`again ${i}`)]) }));
+  const uploads = {};
+  for (const [label, env] of [['previewsOff', { PELORIN_PREVIEW_START_MS: String(3600_000) }],
+    ['previewsWaiting', { PELORIN_PREVIEW_START_MS: '0', PELORIN_PREVIEW_IDLE_MS: '200' }]]) {
+    const copy = path.join(WORK, `up-${label}`);
+    fs.rmSync(copy, { recursive: true, force: true });
+    fs.cpSync(folder, copy, { recursive: true });
+    fs.rmSync(path.join(copy, '.pelorin', 'previews'), { recursive: true, force: true });
+    fs.rmSync(path.join(copy, '.pelorin', 'service.lock'), { force: true });
+    const s = await startService({ libraries: [{ name: 'Ana', folder: copy, key: token() }], env });
+    const db = new (require('../Server/node_modules/better-sqlite3'))(path.join(copy, '.pelorin', 'app.db'));
+    db.exec('DELETE FROM previews; INSERT OR IGNORE INTO preview_queue (file_id) SELECT id FROM files');
+    db.close();
+    await new Promise((r) => setTimeout(r, 1500)); // a preview job under way (the newest files are the videos)
+    uploads[label] = await uploadAll(s.libs[0], ten);
+    await s.stop();
+    s.cleanup();
+    fs.rmSync(copy, { recursive: true, force: true });
+  }
+  return uploads;
+}
+
 async function main() {
   const m = makeMedia();
+  const folder = path.join(WORK, 'library');
+  if (process.env.BENCH_ONLY === 'uploads') {
+    console.log(JSON.stringify({ uploads: await uploadsWhilePreviewsWait(folder, m) }));
+    return;
+  }
+  if (process.env.BENCH_ONLY === 'shots') {
+    const svc = await startService({ libraries: [{ name: 'Ana', folder, key: token() }] });
+    const lib = svc.libs[0];
+    const cookie = await session(lib);
+    const html = (await request(lib.port, 'GET', '/gallery?lang=en', { headers: { Cookie: cookie } })).text;
+    console.log(JSON.stringify({ shots: await screenshots(lib, html) }));
+    await svc.stop();
+    svc.cleanup();
+    return;
+  }
   const tools = toolCosts(m);
   console.log('tools', JSON.stringify(tools));
 
-  const folder = path.join(WORK, 'library');
   const key = token();
   fs.rmSync(folder, { recursive: true, force: true });
   const off = { PELORIN_PREVIEW_START_MS: String(3600_000) };
@@ -173,25 +213,10 @@ async function main() {
   const html = (await request(lib.port, 'GET', '/gallery?lang=en', { headers: { Cookie: cookie } })).text;
   const after = await tileLoad(lib.port, cookie, html);
   console.log('page after previews', JSON.stringify(after));
-  const idOf = (name) => Number(new RegExp(`id="f(\\d+)"[^>]*>(?:<img[^>]*alt="${name}"|<span class="name">${name})`).exec(html)[1]);
-  const shots = await screenshots(lib, { photo: idOf('IMG_1000.JPG'), heic: idOf('IMG_2050.HEIC'), hevc: idOf('IMG_3001.MOV') });
+  const shots = await screenshots(lib, html);
   await svc.stop();
 
-  // Uploads into a library with previews waiting (the work pauses for the backup) against previews off.
-  const ten = m.files.slice(0, 10).map((f, i) => ({ name: `UP_${i}.JPG`, body: Buffer.concat([f.body, Buffer.from(`again ${i}`)]) }));
-  const uploads = {};
-  for (const [label, env] of [['previewsOff', off], ['previewsWaiting', { PELORIN_PREVIEW_START_MS: '0', PELORIN_PREVIEW_IDLE_MS: '200' }]]) {
-    const f2 = path.join(WORK, `up-${label}`);
-    fs.rmSync(f2, { recursive: true, force: true });
-    fs.cpSync(folder, f2, { recursive: true });
-    fs.rmSync(path.join(f2, '.pelorin', 'previews'), { recursive: true, force: true });
-    fs.rmSync(path.join(f2, '.pelorin', 'service.lock'), { force: true });
-    const s = await startService({ libraries: [{ name: 'Ana', folder: f2, key }], env });
-    await new Promise((r) => setTimeout(r, 1500)); // let a preview job be under way
-    uploads[label] = await uploadAll(s.libs[0], ten);
-    await s.stop();
-    s.cleanup();
-  }
+  const uploads = await uploadsWhilePreviewsWait(folder, m);
   svc.cleanup();
   const result = { tools, before, after, prepareMs, files: m.files.length, uploads, shots, shotsDir: SHOTS };
   console.log(JSON.stringify(result));

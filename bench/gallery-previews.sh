@@ -7,7 +7,9 @@
 #
 #   bench/gallery-previews.sh        # needs ffmpeg, libvips-tools, libheif-examples, chromium
 #
-# Settings (environment): BENCH_DIR (work folder, kept; default a new one under $TMPDIR).
+# Settings (environment): BENCH_DIR (work folder, kept; default a new one under $TMPDIR),
+# BENCH_ONLY=uploads or shots (only the upload comparison or the screenshots, on the library an
+# earlier run left there).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 server="$here/../Server"

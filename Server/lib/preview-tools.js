@@ -22,12 +22,13 @@ const PLAYED_CONTAINERS = /(^|,)(mov|mp4|webm)(,|$)/;
 
 /**
  * Runs `cmd args` under prlimit (address space), nice 19 and ionice idle;
- * resolves with stdout, rejects with a reason. `seconds` caps the wall-clock time.
+ * resolves with stdout, rejects with a reason. `seconds` caps the wall-clock
+ * time; `signal` (an AbortSignal) ends it early.
  */
-function run(cmd, args, { memory, seconds }) {
+function run(cmd, args, { memory, seconds, signal }) {
   return new Promise((resolve, reject) => {
     const child = spawn('prlimit', [`--as=${memory}`, '--', 'nice', '-n', '19', 'ionice', '-c', '3', cmd, ...args],
-      { stdio: ['ignore', 'pipe', 'pipe'] });
+      { stdio: ['ignore', 'pipe', 'pipe'], signal, killSignal: 'SIGKILL' });
     let out = '';
     let err = '';
     let timedOut = false;
@@ -55,15 +56,15 @@ function available(cmd) {
 }
 
 /** A JPEG of `px` pixels on the long side (never enlarged), upright, without metadata. */
-function thumbnail(src, out, px) {
+function thumbnail(src, out, px, signal) {
   return run('vipsthumbnail', [src, '--size', `${px}x${px}>`, '-o', `${out}[Q=82,strip,optimize_coding]`],
-    { memory: IMAGE_MEMORY, seconds: IMAGE_SECONDS });
+    { memory: IMAGE_MEMORY, seconds: IMAGE_SECONDS, signal });
 }
 
 /** What a video holds: { codec, container, width, height, durationMs } of its first video stream. */
-async function probeVideo(src, seconds) {
+async function probeVideo(src, seconds, signal) {
   const out = await run('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-print_format', 'json',
-    '-show_entries', 'stream=codec_name,width,height:format=format_name,duration', src], { memory: IMAGE_MEMORY, seconds });
+    '-show_entries', 'stream=codec_name,width,height:format=format_name,duration', src], { memory: IMAGE_MEMORY, seconds, signal });
   let info;
   try { info = JSON.parse(out); } catch { throw new Error('ffprobe: unreadable answer'); }
   const s = (info.streams || [])[0];
@@ -83,20 +84,20 @@ function playsInBrowser(v) {
 }
 
 /** A poster frame (JPEG, upright, at most VIEW_PX on the long side), taken a second in (or at the middle of a shorter video). */
-function poster(src, out, durationMs) {
+function poster(src, out, durationMs, signal) {
   const at = durationMs ? Math.min(1, durationMs / 2000) : 0;
   return run('ffmpeg', ['-nostdin', '-v', 'error', '-y', '-ss', String(at), '-i', src, '-frames:v', '1',
     '-vf', `scale='min(iw,${VIEW_PX})':'min(ih,${VIEW_PX})':force_original_aspect_ratio=decrease`, '-q:v', '3', '-f', 'image2', out],
-  { memory: VIDEO_MEMORY, seconds: 120 });
+  { memory: VIDEO_MEMORY, seconds: 120, signal });
 }
 
 /** An H.264 / AAC MP4 of at most VIDEO_PX on the long side, for a video the browser cannot play. */
-function playableCopy(src, out, durationMs) {
+function playableCopy(src, out, durationMs, signal) {
   const scale = `scale=w='if(gt(iw,ih),min(${VIDEO_PX},iw),-2)':h='if(gt(iw,ih),-2,min(${VIDEO_PX},ih))'`;
   const seconds = 120 + Math.ceil((durationMs || 0) / 1000) * 4; // far above the measured cost, well below a stuck encoder
   return run('ffmpeg', ['-nostdin', '-v', 'error', '-y', '-i', src, '-map', '0:v:0', '-map', '0:a:0?',
     '-vf', scale, '-c:v', 'libx264', '-preset', 'veryfast', '-crf', '26', '-pix_fmt', 'yuv420p', '-threads', '2',
-    '-c:a', 'aac', '-b:a', '128k', '-movflags', '+faststart', '-f', 'mp4', out], { memory: VIDEO_MEMORY, seconds });
+    '-c:a', 'aac', '-b:a', '128k', '-movflags', '+faststart', '-f', 'mp4', out], { memory: VIDEO_MEMORY, seconds, signal });
 }
 
 /** Width and height of a baseline or progressive JPEG (its first frame header), or null. */

@@ -3,9 +3,9 @@
 // newest first: a tile (TILE_PX) and a view (VIEW_PX) JPEG per photo, a poster
 // and tile per video, and an H.264 copy of a video the browser cannot play.
 // They are kept in `previews/` beside the library's database, never beside the
-// photos; originals are only read. The work pauses while a phone backs up and
-// while the drive is below the upload reserve (`diskFull`), and resumes by
-// itself. A file that cannot be previewed is recorded as failed, not retried.
+// photos; originals are only read. The work pauses while a phone backs up (a
+// job under way when a backup starts is stopped and done again later) and while
+// the drive is below the upload reserve (`diskFull`), and resumes by itself. A file that cannot be previewed is recorded as failed, not retried.
 
 const fs = require('node:fs');
 const fsp = require('node:fs/promises');
@@ -14,6 +14,7 @@ const tools = require('./preview-tools');
 const { PreviewRecords } = require('./preview-records');
 
 const GAP_MS = 50; // between two files, so that requests always find the loop free
+const BUSY_CHECK_MS = 250; // how soon a job under way gives way to a backup
 const KINDS = { tile: '.tile.jpg', view: '.view.jpg', video: '.mp4' };
 
 class PreviewWorker {
@@ -81,41 +82,46 @@ class PreviewWorker {
     this.diskFull = false;
     if (f.missing_at) { this.records.drop(f.id); return GAP_MS; }
     const src = path.join(this.library.folder, f.rel_path);
+    const stop = new AbortController();
+    const watch = setInterval(() => { if (!this.open() || this.library.busy()) stop.abort(); }, BUSY_CHECK_MS);
     try {
       await fsp.mkdir(path.dirname(this.file(f.id, 'tile')), { recursive: true });
-      const made = f.media === 'video' ? await this.video(f.id, src) : await this.photo(f.id, src);
+      const made = f.media === 'video' ? await this.video(f.id, src, stop.signal) : await this.photo(f.id, src, stop.signal);
       if (this.open()) this.records.done(f.id, made);
     } catch (e) {
       if (!this.open()) return this.idleMs;
+      if (stop.signal.aborted) { this.removeAll(f.id); return this.idleMs; } // a backup began: this file waits
       this.removeAll(f.id);
       // A drive that filled (or went away) under the job is no fault of the file: it is tried again later.
       if (!(await this.roomLeft())) { this.diskFull = true; return this.idleMs; }
       if (!fs.existsSync(this.library.folder)) return this.idleMs;
       this.records.failed(f.id, e.message);
       this.library.log.warn(`no preview for ${f.rel_path}: ${e.message}`);
+    } finally {
+      clearInterval(watch);
     }
     return GAP_MS;
   }
 
-  async photo(id, src) {
+  async photo(id, src, signal) {
     const view = this.file(id, 'view');
-    await this.atomically(view, (tmp) => tools.thumbnail(src, tmp, tools.VIEW_PX));
-    await this.atomically(this.file(id, 'tile'), (tmp) => tools.thumbnail(view, tmp, tools.TILE_PX));
+    await this.atomically(view, (tmp) => tools.thumbnail(src, tmp, tools.VIEW_PX, signal));
+    await this.atomically(this.file(id, 'tile'), (tmp) => tools.thumbnail(view, tmp, tools.TILE_PX, signal));
     return this.size(view);
   }
 
-  async video(id, src) {
-    const info = await tools.probeVideo(src, 60);
+  async video(id, src, signal) {
+    const info = await tools.probeVideo(src, 60, signal);
     const view = this.file(id, 'view');
-    await this.atomically(view, (tmp) => tools.poster(src, tmp, info.durationMs));
-    await this.atomically(this.file(id, 'tile'), (tmp) => tools.thumbnail(view, tmp, tools.TILE_PX));
+    await this.atomically(view, (tmp) => tools.poster(src, tmp, info.durationMs, signal));
+    await this.atomically(this.file(id, 'tile'), (tmp) => tools.thumbnail(view, tmp, tools.TILE_PX, signal));
     let playable = 'original';
     if (!tools.playsInBrowser(info)) {
       playable = 'copy';
       try {
-        await this.atomically(this.file(id, 'video'), (tmp) => tools.playableCopy(src, tmp, info.durationMs));
+        await this.atomically(this.file(id, 'video'), (tmp) => tools.playableCopy(src, tmp, info.durationMs, signal));
       } catch (e) {
-        if (!(await this.roomLeft())) throw e;
+        if (signal.aborted || !(await this.roomLeft())) throw e;
         playable = null; // shown with its poster, to download
         this.library.log.warn(`no playable copy of ${path.basename(src)}: ${e.message}`);
       }
