@@ -86,7 +86,7 @@ async function handle(ctx, req, res) {
   }
   const [, kind, idText, previewKind] = ROUTE.exec(ctx.path) || [];
   const id = Number(idText);
-  if (!Number.isSafeInteger(id) || id < 1) throw new HttpError(404, 'not_found');
+  if (!Number.isSafeInteger(id) || id < 1 || (kind === 'preview') !== (previewKind !== undefined)) throw new HttpError(404, 'not_found');
   if (kind === 'view') {
     if (!sessionOk(ctx, req)) return page(res, 401, lang, t.title, `<main><p class="note">${esc(t.denied)}</p></main>`);
     if (!ctx.library.ready) return page(res, 503, lang, t.title, `<main><p class="note">${esc(t.unavailable)}</p></main>`);

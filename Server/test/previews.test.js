@@ -123,6 +123,9 @@ test('every photo and video gets upright previews of the right size; originals a
   const someone = idOf.get(cases[0].name);
   assert.equal((await request(ana.port, 'GET', `/gallery/preview/${someone}/tile`)).status, 401);
   assert.equal((await request(ana.port, 'GET', `/gallery/view/${someone}?lang=en`)).status, 401);
+  for (const wrong of [`/gallery/preview/${someone}`, `/gallery/preview/${someone}/original`, `/gallery/file/${someone}/tile`, '/gallery/view/0']) {
+    assert.equal((await get(wrong)).status, 404, wrong);
+  }
 });
 
 test('the viewer steps through the gallery in order, in English and Spanish', async (t) => {
