@@ -156,6 +156,13 @@ test('the viewer steps through the gallery in order, in English and Spanish', as
     assert.deepEqual(pages.map((h) => link(h, 'prev')), [NaN, order[0], order[1]], `${lang}: ${newer}`);
     assert.match(pages[2], new RegExp(`href="/gallery\\?lang=${lang}&amp;before=2024-05-02#f${order[2]}"`), 'back to its day');
   }
+  // A video the browser cannot play, without a playable copy: its original, to download.
+  await uploadFile(ana.port, p.device_key, run, { name: 'CLIP.MKV', body: crypto.randomBytes(100), takenAt: '2024-04-30T08:00:00Z' });
+  const mkv = Number(/id="f(\d+)" href="[^"]*"><span class="name">CLIP.MKV/.exec((await get('/gallery?lang=en')).text)[1]);
+  const stuck = (await get(`/gallery/view/${mkv}?lang=es`)).text;
+  assert.match(stuck, /Descárgalo para verlo/);
+  assert.match(stuck, new RegExp(`<a href="/gallery/file/${mkv}" download="CLIP.MKV">Descargar original</a>`));
+  assert.doesNotMatch(stuck, /<video/);
   const script = await get('/gallery/viewer.js');
   assert.match(script.headers['content-type'], /javascript/);
   assert.match(script.text, /ArrowLeft/);
