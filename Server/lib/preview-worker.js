@@ -84,14 +84,15 @@ class PreviewWorker {
     const src = path.join(this.library.folder, f.rel_path);
     const stop = new AbortController();
     const watch = setInterval(() => { if (!this.open() || this.library.busy()) stop.abort(); }, BUSY_CHECK_MS);
+    watch.unref();
     try {
       await fsp.mkdir(path.dirname(this.file(f.id, 'tile')), { recursive: true });
       const made = f.media === 'video' ? await this.video(f.id, src, stop.signal) : await this.photo(f.id, src, stop.signal);
       if (this.open()) this.records.done(f.id, made);
     } catch (e) {
       if (!this.open()) return this.idleMs;
-      if (stop.signal.aborted) { this.removeAll(f.id); return this.idleMs; } // a backup began: this file waits
       this.removeAll(f.id);
+      if (stop.signal.aborted) return this.idleMs; // a backup began: this file waits for the next turn
       // A drive that filled (or went away) under the job is no fault of the file: it is tried again later.
       if (!(await this.roomLeft())) { this.diskFull = true; return this.idleMs; }
       if (!fs.existsSync(this.library.folder)) return this.idleMs;
