@@ -59,13 +59,13 @@ function heic(dir, name) {
   return file;
 }
 
-/** A one-second 320 × 240 video with sound, coded with `codec` (libx264, libx265). */
-function video(dir, name, codec) {
+/** A 320 × 240 video with sound, one second long unless told, coded with `codec` (libx264, libx265). */
+function video(dir, name, codec, { seconds = 1, size = '320x240' } = {}) {
   if (!tools.available('ffmpeg')) return null;
   const file = path.join(dir, name);
   try {
-    tool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'testsrc2=s=320x240:r=15', '-f', 'lavfi', '-i', 'sine',
-      '-t', '1', '-c:v', codec, '-preset', 'ultrafast', ...(codec === 'libx265' ? ['-tag:v', 'hvc1'] : []),
+    tool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', `testsrc2=s=${size}:r=15`, '-f', 'lavfi', '-i', 'sine',
+      '-t', String(seconds), '-c:v', codec, '-preset', 'ultrafast', ...(codec === 'libx265' ? ['-tag:v', 'hvc1'] : []),
       '-pix_fmt', 'yuv420p', '-c:a', 'aac', file]);
   } catch { return null; } // an ffmpeg without that encoder
   return file;

@@ -202,3 +202,32 @@ test('a drive below its reserve pauses previews with diskFull, and they resume w
   await waitFor(async () => (await status(ana)).remaining === 0, { timeout: 60_000, what: 'previews resumed' });
   assert.deepEqual(await status(ana), { remaining: 0, automatic: true, diskFull: false });
 });
+
+test('a backup that starts stops the preview job under way; the file is done afterwards, not failed', { skip: missingTools.length ? `missing ${missingTools}` : false }, async (t) => {
+  const dir = tmpDir('pelorin-media-');
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const long = media.video(dir, 'LONG.MOV', 'libx265', { seconds: 20, size: '640x480' });
+  if (!long) { t.skip('no HEVC encoder here'); return; }
+  const svc = await startService({ libraries: [{ name: 'Ana' }], env: FAST });
+  t.after(async () => { await svc.stop(); svc.cleanup(); });
+  const ana = svc.libs[0];
+  const p = await pair(ana.port, ana.key, 'Phone');
+  const backup = async (files) => {
+    const run = (await request(ana.port, 'POST', '/phone/v1/runs', { key: p.device_key, json: {} })).data.run_id;
+    for (const [name, body] of files) await uploadFile(ana.port, p.device_key, run, { name, body });
+    return () => request(ana.port, 'POST', `/phone/v1/runs/${run}/finish`, { key: p.device_key, json: { outcome: 'caught_up', detail: '' } });
+  };
+  await (await backup([['LONG.MOV', fs.readFileSync(long)]]))();
+  const previews = path.join(ana.folder, '.pelorin', 'previews');
+  const copying = () => fs.existsSync(previews) && fs.readdirSync(previews, { recursive: true }).some((f) => String(f).endsWith('.part.mp4'));
+  await waitFor(copying, { timeout: 60_000, interval: 20, what: 'the playable copy under way' });
+  const finish = await backup([]);
+  await waitFor(() => !copying(), { timeout: 3000, what: 'the copy stopped' });
+  assert.deepEqual(await status(ana), { remaining: 1, automatic: true, diskFull: false });
+  await finish();
+  await waitFor(async () => (await status(ana)).remaining === 0, { timeout: 120_000, interval: 200, what: 'the copy made after the backup' });
+  const get = await openGallery(ana);
+  const id = Number(/id="f(\d+)"/.exec((await get('/gallery?lang=en')).text)[1]);
+  assert.equal((await get(`/gallery/preview/${id}/video`)).status, 200);
+  assert.doesNotMatch(svc.output(), /no preview for/);
+});
