@@ -12,13 +12,16 @@ FUZZ_SECONDS ?= 50
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 DEBS := build-essential cmake ninja-build pkg-config qt6-base-dev qcoro-qt6-dev \
         libqrencode-dev libbenchmark-dev libgl-dev desktop-file-utils \
-        dbus-daemon python3-dbusmock util-linux zbar-tools
+        dbus-daemon python3-dbusmock util-linux zbar-tools \
+        ffmpeg libvips-tools libheif-examples
+# Only the service's browser test needs a browser.
+TEST_DEBS := chromium
 # Only the fuzz targets need clang.
 FUZZ_DEBS := clang libclang-rt-14-dev
 # ccache, when it is there, keeps rebuilds short; nothing changes without it.
 LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: run test check-all test-asan test-fuzz setup setup-fuzz build
+.PHONY: run test check-all test-asan test-fuzz setup setup-fuzz setup-test build
 
 # Installs the Debian packages of $(1) that are missing.
 define install_missing
@@ -46,11 +49,14 @@ setup:
 setup-fuzz: setup
 	$(call install_missing,$(FUZZ_DEBS))
 
+setup-test: setup
+	$(call install_missing,$(TEST_DEBS))
+
 build: setup
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
 	cmake --build $(BUILD)
 
-test: build
+test: build setup-test
 	@if [ -f Server/package.json ]; then cd Server && npm test; fi
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j2
 

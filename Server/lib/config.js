@@ -40,6 +40,8 @@ function fromEnv(env = process.env) {
       verifyIntervalMs: intEnv(env, 'PELORIN_VERIFY_INTERVAL_MS', 2000, 10),
       verifyAgeMs: intEnv(env, 'PELORIN_VERIFY_AGE_MS', 30 * 86400_000, 0),
       verifyBytesPerSec: intEnv(env, 'PELORIN_VERIFY_BYTES_PER_SEC', 16 * 1024 ** 2, 1024),
+      previewStartMs: intEnv(env, 'PELORIN_PREVIEW_START_MS', 10_000, 0),
+      previewIdleMs: intEnv(env, 'PELORIN_PREVIEW_IDLE_MS', 5000, 10),
     },
   };
 }

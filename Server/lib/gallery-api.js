@@ -26,10 +26,7 @@ async function handle(ctx, req, res) {
     return sendJson(res, 200, store.activity(days));
   }
   if (m === 'GET' && p === '/gallery/damaged') return sendJson(res, 200, store.damagedCounts());
-  if (m === 'GET' && p === '/gallery/preview-status') {
-    // No previews are made: the web gallery shows the originals, so none is ever waiting.
-    return sendJson(res, 200, { remaining: 0, automatic: false, diskFull: false });
-  }
+  if (m === 'GET' && p === '/gallery/preview-status') return sendJson(res, 200, ctx.library.previews.status());
 
   const dm = /^\/gallery\/devices\/([^/]+)$/.exec(p);
   if (dm && (m === 'PATCH' || m === 'DELETE')) {

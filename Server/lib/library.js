@@ -16,6 +16,7 @@ const { Store } = require('./store');
 const { LibraryLock } = require('./library-lock');
 const { verifyDelay } = require('./verify-pace');
 const { GallerySessions } = require('./gallery-sessions');
+const { PreviewWorker } = require('./preview-worker');
 const keys = require('./keys');
 const { logger } = require('./log');
 
@@ -42,6 +43,7 @@ class Library {
     this.fixedPartsDir = opts.partsDir || null;
     this.fixedStagingDir = opts.stagingDir || null;
     this.timing = opts.timing;
+    this.reserveBytes = opts.reserveBytes || 0;
     this.hooks = { onOpen: opts.onOpen || (() => {}), onClose: opts.onClose || (() => {}) };
     this.log = logger.for(`Library ${this.name}`);
     this.gallerySessions = new GallerySessions(this.log);
@@ -60,6 +62,7 @@ class Library {
     this.endsToRecord = new Map(); // run id -> {outcome, detail}: ended, but the database could not record it yet
     this.timers = [];
     this.verifying = false;
+    this.previews = null; // the preview worker while the library is open
     this.stopped = false;
     this.opens = 0;
   }
@@ -68,12 +71,15 @@ class Library {
 
   /**
    * Changes whenever what the Hub reads of this library may have changed: a
-   * write to its database, an open or a close, and every five minutes, since
+   * write to its database, an open or a close, previews pausing for a full
+   * drive or going on, and every five minutes, since
    * some answers (an overdue backup, the activity window) follow the clock.
    */
   changeMark(now = Date.now()) {
     const period = Math.floor(now / CLOCK_MARK_MS);
-    return this.ready ? `${this.opens}.${this.store.changeCount()}.${period}` : `closed.${this.opens}.${period}`;
+    if (!this.ready) return `closed.${this.opens}.${period}`;
+    const paused = this.previews && this.previews.diskFull ? 'p' : '';
+    return `${this.opens}.${this.store.changeCount()}${paused}.${period}`;
   }
 
   start() {
@@ -159,6 +165,8 @@ class Library {
     this.reason = '';
     this.log.info(`opened ${this.folder}`);
     if (store.readOnlyReason) this.log.warn(`read-only, shown as it is and taking no backups: ${store.readOnlyReason}`);
+    this.previews = new PreviewWorker(this, { idleMs: this.timing.previewIdleMs, reserveBytes: this.reserveBytes });
+    this.previews.start(this.timing.previewStartMs);
     this.hooks.onOpen(this, store.openRuns());
   }
 
@@ -176,6 +184,7 @@ class Library {
     this.hooks.onClose(this);
     const store = this.store;
     this.store = null;
+    this.stopPreviews();
     // deviceKeys and folderKey stay: a known phone is told "unavailable", not "wrong key", while the drive is away.
     this.storage = { full: false, low: false, free: null, total: null };
     this.state = 'unavailable';
@@ -287,10 +296,16 @@ class Library {
     for (const t of this.timers) { clearInterval(t); clearTimeout(t); }
     this.timers = [];
     for (const u of [...this.uploads]) u.abort('service stopping');
+    this.stopPreviews();
     if (this.store) { this.store.close(); this.store = null; }
     this.releaseLock();
     this.state = 'unavailable';
     this.reason = 'stopped';
+  }
+
+  stopPreviews() {
+    if (this.previews) this.previews.stop();
+    this.previews = null;
   }
 
   releaseLock() {

@@ -5,11 +5,14 @@
 // upgrade that fails (a read-only or full drive) leaves the file as it was.
 
 const counters = require('./counters');
+const previewTables = require('./preview-tables');
 
 // Version 1: the tables of store.js. Version 2: per-phone totals kept by
 // triggers; the check's offered marks in a narrow table of their own (so that
 // marking thousands of files rewrites few pages); indexes that keep every
-// request's cost independent of the library's size.
+// request's cost independent of the library's size. Version 3: previews (see
+// preview-tables.js): the files still waiting for theirs, kept by a trigger,
+// and what was made (or why nothing could be) for each file.
 const STEPS = {
   2(db) {
     counters.install(db);
@@ -23,6 +26,10 @@ const STEPS = {
       DROP INDEX IF EXISTS files_day;
       CREATE INDEX IF NOT EXISTS files_shown ON files(day, taken_at) WHERE missing_at IS NULL;`);
   },
+  3(db) {
+    previewTables.install(db);
+    db.exec('INSERT OR IGNORE INTO preview_queue (file_id) SELECT id FROM files WHERE missing_at IS NULL');
+  },
 };
 
 const LATEST = Math.max(...Object.keys(STEPS).map(Number));
@@ -33,12 +40,16 @@ function version(db) {
 }
 
 /**
- * For a version-1 database that cannot be written: what version 2 adds, as
+ * For an older database that cannot be written: what the later versions add, as
  * temporary tables (counted once, or empty), so that the same queries read it.
  */
 function standIns(db) {
-  counters.installTemporary(db);
-  db.exec('CREATE TEMP TABLE offers (file_id INTEGER PRIMARY KEY, at INTEGER NOT NULL);');
+  const from = version(db);
+  if (from < 2) {
+    counters.installTemporary(db);
+    db.exec('CREATE TEMP TABLE offers (file_id INTEGER PRIMARY KEY, at INTEGER NOT NULL);');
+  }
+  if (from < 3) previewTables.installTemporary(db);
 }
 
 /** Brings the database (with the version-1 tables) to LATEST. Throws, changing nothing, when it cannot. */

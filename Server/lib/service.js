@@ -39,6 +39,7 @@ class Service {
       lib = new Library({
         folder,
         timing: this.cfg.timing,
+        reserveBytes: this.cfg.diskReserveBytes,
         onOpen: (l, runs) => this.restoreRuns(l, runs),
         onClose: (l) => this.dropRuns(l),
         ...opts,
@@ -196,7 +197,7 @@ class Service {
       if (url.pathname === '/hub/reload' && req.method === 'POST' && binding.isMain) return await this.reloadRequest(req, res);
       if (url.pathname === '/hub/changes' && req.method === 'GET' && binding.isMain) return this.changes(req, res);
       if (url.pathname.startsWith('/phone/')) return await phoneApi.handle(ctx, req, res);
-      if (url.pathname === '/gallery' || url.pathname.startsWith('/gallery/file/') || url.pathname === '/gallery/app.css') {
+      if (webGallery.serves(url.pathname)) {
         return await webGallery.handle(ctx, req, res);
       }
       if (url.pathname.startsWith('/gallery/')) return await galleryApi.handle(ctx, req, res);

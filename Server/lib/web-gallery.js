@@ -5,43 +5,20 @@
 // SameSite=Strict, one per port) and the browser is sent to the address
 // without the key, so the key does not stay in the browser's history. The page
 // shows the library's photos and videos by day, newest first, in English or
-// Spanish; files are served from /gallery/file/<id> to the same session.
+// Spanish, each tile a preview that opens the viewer (/gallery/view/<id>);
+// files are served from /gallery/file/<id> and previews from
+// /gallery/preview/<id>/<tile|view|video> to the same session only.
 
 const fs = require('node:fs');
 const path = require('node:path');
 const keys = require('./keys');
 const { HttpError, sendJson } = require('./http-util');
 const { SESSION_MS } = require('./gallery-sessions');
+const { TEXT, CSS, esc, dayHeading, duration, page } = require('./gallery-page');
+const viewer = require('./gallery-viewer');
 
 const DAYS_PER_PAGE = 30;
 const TILES_PER_PAGE = 500; // a day with more continues on the next page
-
-const TEXT = {
-  en: {
-    title: 'Photos',
-    empty: 'No photos or videos yet. They appear here after a phone backs up.',
-    older: 'Older days',
-    newest: 'Newest',
-    one: '1 item',
-    many: '{0} items',
-    continued: '{0} (continued)',
-    unavailable: "This library's folder can't be reached. If it's on a drive that has been unplugged, plug it back in.",
-    denied: 'This link has expired or its key is not valid. Open the library again from Pelorin Hub.',
-    open: 'Open',
-  },
-  es: {
-    title: 'Fotos',
-    empty: 'Todavía no hay fotos ni vídeos. Aparecen aquí cuando un teléfono hace una copia.',
-    older: 'Días anteriores',
-    newest: 'Más recientes',
-    one: '1 elemento',
-    many: '{0} elementos',
-    continued: '{0} (continuación)',
-    unavailable: 'No se puede acceder a la carpeta de esta biblioteca. Si está en un disco que se ha desconectado, vuelve a conectarlo.',
-    denied: 'Este enlace ha caducado o su clave no es válida. Vuelve a abrir la biblioteca desde Pelorin Hub.',
-    open: 'Abrir',
-  },
-};
 
 const TYPES = {
   jpg: 'image/jpeg', jpeg: 'image/jpeg', png: 'image/png', gif: 'image/gif', webp: 'image/webp', avif: 'image/avif',
@@ -49,33 +26,11 @@ const TYPES = {
   mp4: 'video/mp4', m4v: 'video/mp4', mov: 'video/quicktime', webm: 'video/webm', '3gp': 'video/3gpp', mkv: 'video/x-matroska',
   avi: 'video/x-msvideo',
 };
+// What a browser shows itself, for a file whose preview is not made yet.
 const SHOWN_IMAGES = new Set(['jpg', 'jpeg', 'png', 'gif', 'webp', 'avif', 'bmp']);
 const PLAYED_VIDEOS = new Set(['mp4', 'm4v', 'webm', 'mov']);
-
-const CSS = `
-:root { color-scheme: light dark; --bg: #f6f5f2; --fg: #1d1d1f; --muted: #6b6b70; --tile: #e4e2dc; }
-@media (prefers-color-scheme: dark) { :root { --bg: #151517; --fg: #f2f2f4; --muted: #a0a0a8; --tile: #2a2a2e; } }
-* { box-sizing: border-box; }
-body { margin: 0; font: 15px/1.4 system-ui, sans-serif; background: var(--bg); color: var(--fg); }
-header { padding: 20px 24px 4px; }
-h1 { margin: 0; font-size: 24px; }
-h2 { margin: 24px 0 8px; font-size: 16px; font-weight: 600; }
-h2 small { color: var(--muted); font-weight: 400; margin-left: 8px; }
-main { padding: 0 24px 32px; }
-.grid { display: grid; grid-template-columns: repeat(auto-fill, minmax(160px, 1fr)); gap: 6px; }
-.tile { display: block; aspect-ratio: 1; background: var(--tile); border-radius: 6px; overflow: hidden; color: inherit; text-decoration: none; }
-.tile img, .tile video { width: 100%; height: 100%; object-fit: cover; display: block; }
-.tile span { display: flex; height: 100%; align-items: center; justify-content: center; padding: 8px; text-align: center; word-break: break-all; color: var(--muted); font-size: 13px; }
-.note { color: var(--muted); margin: 24px 0; }
-nav { margin-top: 24px; display: flex; gap: 16px; }
-nav a { color: inherit; }
-`;
-
-const CSP = "default-src 'none'; img-src 'self'; media-src 'self'; style-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
-
-function esc(s) {
-  return String(s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
-}
+const PREVIEW_TYPES = { tile: 'image/jpeg', view: 'image/jpeg', video: 'video/mp4' };
+const PREVIEW_CACHE = 'private, max-age=604800'; // a file's previews never change
 
 function cookieName(port) { return `pelorin_gallery_${port}`; }
 
@@ -93,23 +48,6 @@ function langOf(url) {
   return url.searchParams.get('lang') === 'es' ? 'es' : 'en';
 }
 
-function page(res, status, lang, title, body) {
-  const html = `<!doctype html><html lang="${lang}"><head><meta charset="utf-8">` +
-    `<meta name="viewport" content="width=device-width, initial-scale=1"><meta name="referrer" content="no-referrer">` +
-    `<title>${esc(title)}</title><link rel="stylesheet" href="/gallery/app.css"></head><body>${body}</body></html>`;
-  res.writeHead(status, {
-    'Content-Type': 'text/html; charset=utf-8',
-    'Content-Length': Buffer.byteLength(html),
-    'Cache-Control': 'no-store',
-    'Content-Security-Policy': CSP,
-    'Referrer-Policy': 'no-referrer',
-    'X-Frame-Options': 'DENY',
-  });
-  res.end(req_isHead(res) ? undefined : html);
-}
-
-function req_isHead(res) { return res.req && res.req.method === 'HEAD'; }
-
 function sessionOk(ctx, req) {
   return ctx.binding.library.gallerySessions.valid(readCookie(req, cookieName(ctx.binding.port)), ctx.binding.port) ||
     keys.sameSecret(keys.bearer(req), ctx.binding.keyFn());
@@ -117,11 +55,8 @@ function sessionOk(ctx, req) {
 
 async function handle(ctx, req, res) {
   if (req.method !== 'GET' && req.method !== 'HEAD') throw new HttpError(405, 'method_not_allowed');
-  if (ctx.path === '/gallery/app.css') {
-    res.writeHead(200, { 'Content-Type': 'text/css; charset=utf-8', 'Cache-Control': 'max-age=3600' });
-    res.end(CSS);
-    return;
-  }
+  if (ctx.path === '/gallery/app.css') return sendText(res, 'text/css', CSS);
+  if (ctx.path === '/gallery/viewer.js') return sendText(res, 'text/javascript', viewer.SCRIPT);
   const lang = langOf(ctx.url);
   const t = TEXT[lang];
   if (ctx.path === '/gallery') {
@@ -149,12 +84,30 @@ async function handle(ctx, req, res) {
     if (!ctx.library.ready) return page(res, 503, lang, t.title, `<main><p class="note">${esc(t.unavailable)}</p></main>`);
     return gallery(ctx, res, lang, t);
   }
-  // /gallery/file/<id>
+  const [, kind, idText, previewKind] = ROUTE.exec(ctx.path) || [];
+  const id = Number(idText);
+  if (!Number.isSafeInteger(id) || id < 1 || (kind === 'preview') !== (previewKind !== undefined)) throw new HttpError(404, 'not_found');
+  if (kind === 'view') {
+    if (!sessionOk(ctx, req)) return page(res, 401, lang, t.title, `<main><p class="note">${esc(t.denied)}</p></main>`);
+    if (!ctx.library.ready) return page(res, 503, lang, t.title, `<main><p class="note">${esc(t.unavailable)}</p></main>`);
+    return view(ctx, res, lang, t, id);
+  }
   if (!sessionOk(ctx, req)) throw new HttpError(401, 'unauthorized');
   if (!ctx.library.ready) throw new HttpError(503, 'library_unavailable');
-  const id = Number(ctx.path.slice('/gallery/file/'.length));
-  if (!Number.isSafeInteger(id) || id < 1) throw new HttpError(404, 'not_found');
-  return sendFile(ctx, req, res, id);
+  return kind === 'file' ? sendFile(ctx, req, res, id) : sendPreview(ctx, req, res, id, previewKind);
+}
+
+const ROUTE = /^\/gallery\/(file|view|preview)\/([1-9]\d{0,15})(?:\/(tile|view|video))?$/;
+
+/** Whether this module answers `pathname`. */
+function serves(pathname) {
+  if (pathname === '/gallery' || pathname === '/gallery/app.css' || pathname === '/gallery/viewer.js') return true;
+  return /^\/gallery\/(file|view|preview)\//.test(pathname);
+}
+
+function sendText(res, type, text) {
+  res.writeHead(200, { 'Content-Type': `${type}; charset=utf-8`, 'Cache-Control': 'max-age=3600' });
+  res.end(text);
 }
 
 /** POST /hub/gallery-ticket (Bearer: this port's library key): a one-time ticket for /gallery?ticket=. */
@@ -172,15 +125,15 @@ function gallery(ctx, res, lang, t) {
   const afterRaw = q.get('after');
   const after = afterRaw && /^[1-9]\d{0,15}$/.test(afterRaw) ? Number(afterRaw) : null;
   const { days, next } = ctx.library.store.galleryPage({ after, before }, { maxTiles: TILES_PER_PAGE, maxDays: DAYS_PER_PAGE });
-  const fmt = new Intl.DateTimeFormat(lang === 'es' ? 'es-ES' : 'en-US', { dateStyle: 'full', timeZone: 'UTC' });
+  const previews = ctx.library.previews;
   let body = `<header><h1>${esc(ctx.library.title || t.title)}</h1></header><main>`;
   if (days.length === 0) body += `<p class="note">${esc(t.empty)}</p>`;
   for (const d of days) {
-    const date = fmt.format(new Date(`${d.day}T00:00:00Z`));
+    const date = dayHeading(d.day, lang);
     const heading = d.continued ? t.continued.replace('{0}', date) : date;
     const n = d.total === 1 ? t.one : t.many.replace('{0}', d.total.toLocaleString(lang));
     body += `<section><h2>${esc(heading)}<small>${esc(n)}</small></h2><div class="grid">`;
-    for (const f of d.files) body += tile(f);
+    for (const f of d.files) body += tile(f, previews.records.get(f.id), lang, t);
     body += '</div></section>';
   }
   const nav = [];
@@ -191,17 +144,44 @@ function gallery(ctx, res, lang, t) {
   page(res, 200, lang, ctx.library.title || t.title, body);
 }
 
-function tile(f) {
-  const src = `/gallery/file/${f.id}`;
-  const ext = path.extname(f.rel_path).slice(1).toLowerCase();
+function extOf(f) { return path.extname(f.rel_path).slice(1).toLowerCase(); }
+
+/** One tile: its preview (or the original a browser shows while none is made), opening the viewer. */
+function tile(f, p, lang, t) {
   const name = esc(f.original_name);
-  if (f.media === 'video' && PLAYED_VIDEOS.has(ext)) {
-    return `<div class="tile"><video controls preload="metadata" src="${src}" title="${name}"></video></div>`;
+  const made = p && p.state === 'done';
+  let inner;
+  if (made) inner = `<img loading="lazy" decoding="async" width="480" height="480" src="/gallery/preview/${f.id}/tile" alt="${name}">`;
+  else if (f.media !== 'video' && SHOWN_IMAGES.has(extOf(f))) inner = `<img loading="lazy" decoding="async" src="/gallery/file/${f.id}" alt="${name}">`;
+  else inner = `<span class="name">${name}</span>`;
+  if (f.media === 'video') {
+    const length = made ? duration(p.duration_ms) : '';
+    inner += `<span class="mark" title="${esc(t.video)}">▶${length ? ` ${length}` : ''}</span>`;
   }
-  if (SHOWN_IMAGES.has(ext)) {
-    return `<a class="tile" href="${src}" target="_blank"><img loading="lazy" decoding="async" src="${src}" alt="${name}"></a>`;
-  }
-  return `<a class="tile" href="${src}" target="_blank"><span>${name}</span></a>`;
+  return `<a class="tile" id="f${f.id}" href="/gallery/view/${f.id}?lang=${lang}">${inner}</a>`;
+}
+
+function view(ctx, res, lang, t, id) {
+  const store = ctx.library.store;
+  const f = store.file(id);
+  if (!f || f.missing_at) throw new HttpError(404, 'not_found');
+  const records = ctx.library.previews.records;
+  viewer.render(res, {
+    lang, t, f,
+    p: records.get(id),
+    neighbours: records.neighbours(f),
+    shownImage: SHOWN_IMAGES.has(extOf(f)),
+    playedVideo: PLAYED_VIDEOS.has(extOf(f)),
+  });
+}
+
+function sendPreview(ctx, req, res, id, kind) {
+  const p = ctx.library.previews.records.get(id);
+  if (!p || p.state !== 'done') throw new HttpError(404, 'not_found');
+  const f = ctx.library.store.file(id);
+  if (!f || f.missing_at) throw new HttpError(404, 'not_found');
+  const base = f.original_name.replace(/\.[^.]*$/, '');
+  sendPath(req, res, ctx.library.previews.file(id, kind), PREVIEW_TYPES[kind], `${base}${kind === 'video' ? '.mp4' : '.jpg'}`, PREVIEW_CACHE);
 }
 
 function sendFile(ctx, req, res, id) {
@@ -209,9 +189,14 @@ function sendFile(ctx, req, res, id) {
   if (!f || f.missing_at) throw new HttpError(404, 'not_found');
   const abs = path.join(ctx.library.folder, f.rel_path);
   if (!abs.startsWith(ctx.library.folder + path.sep)) throw new HttpError(404, 'not_found');
+  const type = TYPES[path.extname(abs).slice(1).toLowerCase()] || 'application/octet-stream';
+  sendPath(req, res, abs, type, f.original_name, 'private, max-age=3600');
+}
+
+/** Sends a file, or the byte range asked for. */
+function sendPath(req, res, abs, type, name, cache) {
   let st;
   try { st = fs.statSync(abs); } catch { throw new HttpError(404, 'not_found'); }
-  const type = TYPES[path.extname(abs).slice(1).toLowerCase()] || 'application/octet-stream';
   let start = 0;
   let end = st.size - 1;
   let status = 200;
@@ -233,8 +218,8 @@ function sendFile(ctx, req, res, id) {
     'Content-Type': type,
     'Content-Length': end - start + 1,
     'Accept-Ranges': 'bytes',
-    'Cache-Control': 'private, max-age=3600',
-    'Content-Disposition': `inline; filename*=UTF-8''${encodeURIComponent(f.original_name)}`,
+    'Cache-Control': cache,
+    'Content-Disposition': `inline; filename*=UTF-8''${encodeURIComponent(name)}`,
   };
   if (status === 206) headers['Content-Range'] = `bytes ${start}-${end}/${st.size}`;
   res.writeHead(status, headers);
@@ -244,4 +229,4 @@ function sendFile(ctx, req, res, id) {
   s.pipe(res);
 }
 
-module.exports = { handle, issueTicket, cookieName };
+module.exports = { handle, serves, issueTicket, cookieName };

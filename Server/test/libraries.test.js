@@ -8,6 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { startService, request, pair, sim } = require('./helpers');
 const hub = require('./hub-readers');
+const tools = require('../lib/preview-tools');
 
 test('several libraries on several ports', async (t) => {
   const svc = await startService({
@@ -55,7 +56,9 @@ test('several libraries on several ports', async (t) => {
       assert.deepEqual(hub.phones((await get('/gallery/devices')).text), []);
       assert.deepEqual(hub.activity((await get('/gallery/activity?days=30')).text), []);
       assert.deepEqual(hub.damaged((await get('/gallery/damaged')).text), { waiting: 0, gone: 0 });
-      assert.deepEqual(hub.preview((await get('/gallery/preview-status')).text), { remaining: 0, automatic: false, diskFull: false });
+      // Previews are made automatically where the preview tools are installed.
+      const automatic = ['vipsthumbnail', 'ffmpeg', 'ffprobe'].every(tools.available);
+      assert.deepEqual(hub.preview((await get('/gallery/preview-status')).text), { remaining: 0, automatic, diskFull: false });
       assert.deepEqual(hub.pairing((await get('/gallery/devices/pairing')).text), []);
       assert.equal(hub.stats((await get('/gallery/devices/stats')).text).mediaCount, 0);
     }

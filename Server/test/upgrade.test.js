@@ -60,11 +60,16 @@ test('a library of the first version upgrades in place and answers the same', as
   const expected = before(lib.dbFile);
   assert.ok(expected.damaged.waiting > 0 && expected.damaged.gone > 0, 'the fixture has both kinds of damaged copies');
 
-  const svc = await startService({ libraries: [{ name: 'Old', folder: lib.folder }] });
+  const svc = await startService({ libraries: [{ name: 'Old', folder: lib.folder }], env: { PELORIN_PREVIEW_START_MS: '600000' } });
   t.after(async () => { await svc.stop(); svc.cleanup(); });
   const { port, key } = svc.libs[0];
   const got = await hubAnswers(port, key, lib.deviceKey);
   assert.deepEqual({ devices: got.devices, stats: got.stats, damaged: got.damaged, mediaCount: got.me }, expected);
+  // Every file the library shows now waits for its previews.
+  const shown = new Database(lib.dbFile, { readonly: true });
+  const waiting = shown.prepare('SELECT COUNT(*) AS n FROM files WHERE missing_at IS NULL').get().n;
+  shown.close();
+  assert.equal((await request(port, 'GET', '/gallery/preview-status', { key })).data.remaining, waiting);
 
   await svc.stop();
   const db = new Database(lib.dbFile, { readonly: true });
@@ -100,6 +105,8 @@ test('an upgrade that fails changes nothing; a read-only library is shown as it 
   assert.equal(me.status, 503, 'a phone is asked to come back later, not told its key is wrong');
   await waitFor(() => /read-only.*SQLITE_READONLY/.test(svc.output()), { what: 'the reason in the log' });
   assert.equal((await request(port, 'GET', '/health')).data.library, 'ready');
+  assert.deepEqual((await request(port, 'GET', '/gallery/preview-status', { key })).data, { remaining: 0, automatic: false, diskFull: false },
+    'no previews are made in a library that cannot be written');
   await svc.stop();
   assert.ok(fs.readFileSync(lib.dbFile).equals(bytes), 'the database is untouched');
 });

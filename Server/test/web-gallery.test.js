@@ -34,8 +34,9 @@ test('web gallery', async (t) => {
   assert.match(page.text, /<h1>Ana<\/h1>/);
   assert.match(page.text, /elemento/);
   assert.equal((page.text.match(/<section>/g) || []).length, 2, 'two days');
+  assert.equal((page.text.match(/class="tile"/g) || []).length, 3);
   assert.equal((page.text.match(/<img /g) || []).length, 2);
-  assert.equal((page.text.match(/<video /g) || []).length, 1);
+  assert.equal((page.text.match(/class="mark"/g) || []).length, 1, 'the video is marked');
   assert.ok(!page.text.includes(ana.key));
 
   const en = await request(ana.port, 'GET', '/gallery?lang=en', { headers: { Cookie: cookie } });
@@ -122,7 +123,7 @@ test('gallery pages hold at most 500 tiles and 30 days; a larger day continues o
 
   for (const [lang, big, continued] of [
     ['en', 'Wednesday, May 1, 2024 | 1,200 items', 'Wednesday, May 1, 2024 (continued) | 1,200 items'],
-    ['es', 'miércoles, 1 de mayo de 2024 | 1200 elementos', 'miércoles, 1 de mayo de 2024 (continuación) | 1200 elementos'],
+    ['es', 'Miércoles, 1 de mayo de 2024 | 1200 elementos', 'Miércoles, 1 de mayo de 2024 (continuación) | 1200 elementos'],
   ]) {
     const pages = [];
     for (let next = `/gallery?lang=${lang}`; next; next = older(pages[pages.length - 1])) pages.push(await get(next));

@@ -1,0 +1,158 @@
+'use strict';
+// Makes the previews of one library in the background, one file at a time,
+// newest first: a tile (TILE_PX) and a view (VIEW_PX) JPEG per photo, a poster
+// and tile per video, and an H.264 copy of a video the browser cannot play.
+// They are kept in `previews/` beside the library's database, never beside the
+// photos; originals are only read. The work pauses while a phone backs up (a
+// job under way when a backup starts is stopped and done again later) and while
+// the drive is below the upload reserve (`diskFull`), and resumes by itself. A file that cannot be previewed is recorded as failed, not retried.
+
+const fs = require('node:fs');
+const fsp = require('node:fs/promises');
+const path = require('node:path');
+const tools = require('./preview-tools');
+const { PreviewRecords } = require('./preview-records');
+
+const GAP_MS = 50; // between two files, so that requests always find the loop free
+const BUSY_CHECK_MS = 250; // how soon a job under way gives way to a backup
+const KINDS = { tile: '.tile.jpg', view: '.view.jpg', video: '.mp4' };
+
+class PreviewWorker {
+  /** library: an open Library; opts: { idleMs, reserveBytes }. */
+  constructor(library, { idleMs, reserveBytes }) {
+    this.library = library;
+    this.store = library.store;
+    this.records = new PreviewRecords(this.store.db);
+    this.dir = path.join(path.dirname(this.store.dbFile), 'previews');
+    this.idleMs = idleMs;
+    this.reserveBytes = reserveBytes;
+    this.diskFull = false;
+    this.automatic = !this.store.readOnlyReason && ['vipsthumbnail', 'ffmpeg', 'ffprobe', 'prlimit', 'ionice'].every(tools.available);
+    this.timer = null;
+    this.stopped = false;
+    if (!this.automatic && !this.store.readOnlyReason) library.log.warn('previews are not made: vipsthumbnail, ffmpeg or ffprobe is missing');
+  }
+
+  /** What the Hub reads from /gallery/preview-status. */
+  status() {
+    return { remaining: this.records.remaining(), automatic: this.automatic, diskFull: this.diskFull };
+  }
+
+  start(delayMs = 0) {
+    if (this.automatic) this.schedule(delayMs);
+  }
+
+  stop() {
+    this.stopped = true;
+    clearTimeout(this.timer);
+  }
+
+  schedule(ms) {
+    if (this.stopped) return;
+    this.timer = setTimeout(() => {
+      this.step().then((wait) => this.schedule(wait), (e) => {
+        this.library.log.warn(`previews: ${e.message}`);
+        this.schedule(this.idleMs);
+      });
+    }, ms);
+    this.timer.unref();
+  }
+
+  /** Where a preview of `kind` (tile, view, video) of file `id` is kept. */
+  file(id, kind) {
+    return path.join(this.dir, String(id % 256).padStart(3, '0'), `${id}${KINDS[kind]}`);
+  }
+
+  open() { return !this.stopped && this.library.store === this.store; }
+
+  async roomLeft() {
+    try { return (await this.library.freeBytes()) >= this.reserveBytes; } catch { return false; }
+  }
+
+  /** Previews one file; resolves with the wait before the next step. */
+  async step() {
+    if (!this.open() || this.library.busy()) return this.idleMs;
+    const f = this.records.next();
+    if (!f) return this.idleMs;
+    if (!(await this.roomLeft())) {
+      if (!this.diskFull) this.library.log.warn('previews paused: the drive is below its reserve');
+      this.diskFull = true;
+      return this.idleMs;
+    }
+    this.diskFull = false;
+    if (f.missing_at) { this.records.drop(f.id); return GAP_MS; }
+    const src = path.join(this.library.folder, f.rel_path);
+    const stop = new AbortController();
+    const watch = setInterval(() => { if (!this.open() || this.library.busy()) stop.abort(); }, BUSY_CHECK_MS);
+    watch.unref();
+    try {
+      await fsp.mkdir(path.dirname(this.file(f.id, 'tile')), { recursive: true });
+      const made = f.media === 'video' ? await this.video(f.id, src, stop.signal) : await this.photo(f.id, src, stop.signal);
+      if (this.open()) this.records.done(f.id, made);
+    } catch (e) {
+      if (!this.open()) return this.idleMs;
+      this.removeAll(f.id);
+      if (stop.signal.aborted) return this.idleMs; // a backup began: this file waits for the next turn
+      // A drive that filled (or went away) under the job is no fault of the file: it is tried again later.
+      if (!(await this.roomLeft())) { this.diskFull = true; return this.idleMs; }
+      if (!fs.existsSync(this.library.folder)) return this.idleMs;
+      this.records.failed(f.id, e.message);
+      this.library.log.warn(`no preview for ${f.rel_path}: ${e.message}`);
+    } finally {
+      clearInterval(watch);
+    }
+    return GAP_MS;
+  }
+
+  async photo(id, src, signal) {
+    const view = this.file(id, 'view');
+    await this.atomically(view, (tmp) => tools.thumbnail(src, tmp, tools.VIEW_PX, signal));
+    await this.atomically(this.file(id, 'tile'), (tmp) => tools.thumbnail(view, tmp, tools.TILE_PX, signal));
+    return this.size(view);
+  }
+
+  async video(id, src, signal) {
+    const info = await tools.probeVideo(src, 60, signal);
+    const view = this.file(id, 'view');
+    await this.atomically(view, (tmp) => tools.poster(src, tmp, info.durationMs, signal));
+    await this.atomically(this.file(id, 'tile'), (tmp) => tools.thumbnail(view, tmp, tools.TILE_PX, signal));
+    let playable = 'original';
+    if (!tools.playsInBrowser(info)) {
+      playable = 'copy';
+      try {
+        await this.atomically(this.file(id, 'video'), (tmp) => tools.playableCopy(src, tmp, info.durationMs, signal));
+      } catch (e) {
+        if (signal.aborted || !(await this.roomLeft())) throw e;
+        playable = null; // shown with its poster, to download
+        this.library.log.warn(`no playable copy of ${path.basename(src)}: ${e.message}`);
+      }
+    }
+    return { ...this.size(view), durationMs: info.durationMs, playable };
+  }
+
+  size(jpeg) {
+    const fd = fs.openSync(jpeg, 'r');
+    try {
+      const head = Buffer.alloc(65536);
+      const n = fs.readSync(fd, head, 0, head.length, 0);
+      return tools.jpegSize(head.subarray(0, n)) || {};
+    } finally { fs.closeSync(fd); }
+  }
+
+  /** Runs make(tmp) and moves tmp into place, so that a preview file is whole or absent. */
+  async atomically(target, make) {
+    const tmp = `${target}.part${path.extname(target)}`;
+    try {
+      await make(tmp);
+      await fsp.rename(tmp, target);
+    } finally {
+      await fsp.rm(tmp, { force: true });
+    }
+  }
+
+  removeAll(id) {
+    for (const kind of Object.keys(KINDS)) fs.rmSync(this.file(id, kind), { force: true });
+  }
+}
+
+module.exports = { PreviewWorker };
