@@ -21,6 +21,16 @@ QColor HubStyle::outlineColor(QStyle::State state)
     return Aurora::paperSoft;
 }
 
+int HubStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
+{
+    // A box the size of the labels' capital letters.
+    if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight)
+        return 18;
+    if (metric == PM_CheckBoxLabelSpacing)
+        return 8;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
 void HubStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const
 {
@@ -46,7 +56,7 @@ void HubStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
     }
     painter->setPen(QPen(outlineColor(state), 1.5));
     painter->setBrush(checked || partly ? QBrush(Aurora::iris) : QBrush(Aurora::panel));
-    painter->drawRoundedRect(box, 3.5, 3.5);
+    painter->drawRoundedRect(box, 4, 4);
 
     painter->setPen(QPen(Aurora::paper, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter->setBrush(Qt::NoBrush);

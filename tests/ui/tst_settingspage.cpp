@@ -310,6 +310,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(u"needs the real backup service: "_s + missingForService()));
         QFETCH(QString, language);
         Loc::choose(language);
+        Loc::setReturnToLanguageCard(false);
         Host host(*m_hub);
         host.show();
         HubModel& model = m_hub->model;
@@ -674,6 +675,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(u"needs the real backup service: "_s + missingForService()));
         QFETCH(QString, language);
         Loc::choose(language);
+        Loc::setReturnToLanguageCard(false);
         Host host(*m_hub, true);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));

@@ -33,12 +33,15 @@ AdvancedSection::AdvancedSection(HubModel& hub, ConfigStore& config, ServerContr
     , m_stop(SettingsLabels::quietButton(Loc::t(QStringLiteral("Stop Backup Service"))))
     , m_restart(SettingsLabels::quietButton(Loc::t(QStringLiteral("Restart Backup Service"))))
 {
+    // The header's text lines up with the other cards' titles; its own
+    // inset keeps room for the focus ring.
+    layout()->setContentsMargins(10, 10, 10, 18);
     layout()->addWidget(m_header);
     layout()->addWidget(m_content);
     m_content->setVisible(false);
 
     auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 14, 0, 0);
+    column->setContentsMargins(8, 6, 8, 0);
     column->setSpacing(8);
     column->addWidget(SettingsLabels::eyebrow(Loc::t(QStringLiteral("COMPUTER ADDRESS"))));
     column->addWidget(m_address);

@@ -11,6 +11,8 @@ constexpr int kTitleSize = 14;
 constexpr int kCaptionSize = 12;
 constexpr int kGap = 3;
 constexpr int kChevron = 12;
+// Room for the focus ring around the text.
+constexpr int kInset = 8;
 
 } // namespace
 
@@ -23,7 +25,8 @@ FoldButton::FoldButton(const QString& title, const QString& caption, QWidget* pa
     setAccessibleDescription(caption);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // The ring shows where the keyboard is; a click leaves the focus alone.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -31,8 +34,9 @@ QSize FoldButton::sizeHint() const
 {
     const QFontMetrics title(Aurora::font(kTitleSize, QFont::DemiBold));
     const QFontMetrics caption(Aurora::font(kCaptionSize));
-    const int width = std::max(title.horizontalAdvance(text()), caption.horizontalAdvance(m_caption)) + kChevron + 16;
-    return {width, title.height() + kGap + caption.height() + 4};
+    const int width = std::max(title.horizontalAdvance(text()), caption.horizontalAdvance(m_caption)) + kChevron
+                      + 3 * kInset;
+    return {width, title.height() + kGap + caption.height() + 2 * kInset};
 }
 
 void FoldButton::paintEvent(QPaintEvent*)
@@ -41,19 +45,19 @@ void FoldButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QFontMetrics titleMetrics(Aurora::font(kTitleSize, QFont::DemiBold));
     const QFontMetrics captionMetrics(Aurora::font(kCaptionSize));
-    const int textWidth = width() - kChevron - 16;
+    const int textWidth = width() - kChevron - 3 * kInset;
 
     painter.setFont(Aurora::font(kTitleSize, QFont::DemiBold));
     painter.setPen(isDown() ? Aurora::paperSoft : Aurora::paper);
-    painter.drawText(QRect(0, 2, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRect(kInset, kInset, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(text(), Qt::ElideRight, textWidth));
     painter.setFont(Aurora::font(kCaptionSize));
     painter.setPen(Aurora::paperFaint);
-    painter.drawText(QRect(0, 2 + titleMetrics.height() + kGap, textWidth, captionMetrics.height()),
+    painter.drawText(QRect(kInset, kInset + titleMetrics.height() + kGap, textWidth, captionMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, captionMetrics.elidedText(m_caption, Qt::ElideRight, textWidth));
 
     // A chevron: right while folded, down while open.
-    const QPointF centre(width() - kChevron / 2.0 - 4, height() / 2.0);
+    const QPointF centre(width() - kChevron / 2.0 - kInset, height() / 2.0);
     const qreal half = kChevron / 4.0;
     QPainterPath chevron;
     if (isChecked()) {

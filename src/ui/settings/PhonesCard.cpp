@@ -48,6 +48,9 @@ void PhonesCard::rebuild()
         body->addWidget(phoneRow(phones[i], now));
     }
     layout()->addWidget(m_body);
+    // Shown now, not at the next turn of the loop, when the card already is.
+    if (isVisible())
+        m_body->show();
 }
 
 QWidget* PhonesCard::phoneRow(const SettingsPhone& entry, const QDateTime& now)

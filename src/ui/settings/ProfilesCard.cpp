@@ -48,6 +48,9 @@ void ProfilesCard::rebuild()
             Loc::t(QStringLiteral("Setup names the first profile, chooses where its photos go and pairs the phone."))));
     }
     layout()->addWidget(m_body);
+    // Shown now, not at the next turn of the loop, when the card already is.
+    if (isVisible())
+        m_body->show();
 }
 
 QWidget* ProfilesCard::profileRow(const Profile& profile)

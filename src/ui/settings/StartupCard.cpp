@@ -24,7 +24,7 @@ QCheckBox* box(const QString& text)
 HubLabel* underBox(const QString& text)
 {
     HubLabel* label = SettingsLabels::caption(text);
-    label->setContentsMargins(26, 0, 0, 0);
+    label->setContentsMargins(28, 0, 0, 0);
     return label;
 }
 
