@@ -25,12 +25,16 @@ PhonesCard::PhonesCard(HubModel& hub, ConfigStore& config, QWidget* parent)
     layout()->addWidget(SettingsLabels::caption(Loc::t(QStringLiteral("The phones that back up to this computer."))));
     connect(&m_hub, &HubModel::rowsChanged, this, &PhonesCard::rebuild);
     connect(&m_config, &ConfigStore::peopleChanged, this, &PhonesCard::rebuild);
+    m_clock.setInterval(std::chrono::seconds(30));
+    connect(&m_clock, &QTimer::timeout, this, &PhonesCard::refreshDetails);
+    m_clock.start();
     rebuild();
 }
 
 void PhonesCard::rebuild()
 {
     delete m_body;
+    m_details.clear();
     m_body = new QWidget;
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 6, 0, 0);
@@ -69,6 +73,7 @@ QWidget* PhonesCard::phoneRow(const SettingsPhone& entry, const QDateTime& now)
     backup->setText(HubFormat::phoneBackup(entry.phone));
     auto* detail = new HubLabel(12, QFont::Normal, Aurora::paperFaint);
     detail->setText(HubFormat::phoneDetail(entry.phone, entry.profileName, now));
+    m_details.append({detail, entry});
     text->addWidget(name);
     text->addWidget(backup);
     text->addWidget(detail);
@@ -83,4 +88,11 @@ QWidget* PhonesCard::phoneRow(const SettingsPhone& entry, const QDateTime& now)
     connect(rename, &QPushButton::clicked, this, [this, phone, profileId] { m_hub.promptRenamePhone(phone, profileId); });
     connect(remove, &QPushButton::clicked, this, [this, phone, profileId] { m_hub.confirmRemovePhone(phone, profileId); });
     return row;
+}
+
+void PhonesCard::refreshDetails()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const auto& [label, entry] : std::as_const(m_details))
+        label->setText(HubFormat::phoneDetail(entry.phone, entry.profileName, now));
 }

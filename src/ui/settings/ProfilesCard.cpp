@@ -62,8 +62,8 @@ QWidget* ProfilesCard::profileRow(const Profile& profile)
     line->setSpacing(10);
 
     auto* name = new HubLabel(13, QFont::DemiBold, Aurora::paper, false);
-    name->setText(profile.name);
     name->setFixedWidth(130);
+    name->setText(name->fontMetrics().elidedText(profile.name, Qt::ElideRight, name->width()));
     name->setToolTip(profile.name);
     line->addWidget(name);
     line->addWidget(new PathField(profile.folder, Loc::t(QStringLiteral("Folder"))), 1);
