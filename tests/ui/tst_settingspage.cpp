@@ -28,7 +28,6 @@
 #include "StartupCard.h"
 #include "Updates.h"
 #include "UpdatesCard.h"
-#include "WindowSizes.h"
 #include "client/BackupService.h"
 #include "config/AwaitTask.h"
 #include "model/ModelTestSupport.h"
@@ -41,6 +40,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -233,10 +233,10 @@ void click(QCheckBox* box)
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
 }
 
-QJsonObject readJson(const QString& path)
+QByteArray readBytes(const QString& path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString keyOf(const Profile& profile)
@@ -434,16 +434,14 @@ private Q_SLOTS:
         const QString configHome = m_root.filePath(u"startup/xdg"_s);
         QVERIFY(QDir().mkpath(configHome));
         qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
+        const auto restore = qScopeGuard([this] { qputenv("XDG_CONFIG_HOME", m_root.filePath(u"config"_s).toUtf8()); });
         // A read-only folder, and (since root writes anyway) a file where the
         // autostart folder would go.
         QFile blocker(configHome + u"/autostart"_s);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QFile::setPermissions(configHome, QFile::ReadOwner | QFile::ExeOwner);
-        const QByteArray before = [&] {
-            QFile file(hub->config.fileURL());
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        }();
+        const QByteArray before = readBytes(hub->config.fileURL());
 
         Host host(*hub);
         host.show();
@@ -452,9 +450,7 @@ private Q_SLOTS:
         click(box);
         QVERIFY(!box->isChecked());
         QVERIFY(!hub->config.launchAtLogin());
-        QFile saved(hub->config.fileURL());
-        QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(saved.readAll(), before);
+        QCOMPARE(readBytes(hub->config.fileURL()), before);
 
         QFile::setPermissions(configHome, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(QFile::remove(configHome + u"/autostart"_s));
@@ -470,8 +466,8 @@ private Q_SLOTS:
         QVERIFY(awake->isChecked());
         click(awake);
         QVERIFY(!hub->config.keepAwakeWhenPluggedIn());
-        QCOMPARE(readJson(hub->config.fileURL()).value(u"keepAwakeWhenPluggedIn"_s), QJsonValue(false));
-        qputenv("XDG_CONFIG_HOME", m_root.filePath(u"config"_s).toUtf8());
+        const QJsonObject saved = QJsonDocument::fromJson(readBytes(hub->config.fileURL())).object();
+        QCOMPARE(saved.value(u"keepAwakeWhenPluggedIn"_s), QJsonValue(false));
     }
 
     // Each switch: the control's switch, then the switches read back, which
