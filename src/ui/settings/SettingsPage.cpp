@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 SettingsPage::SettingsPage(Setup setup, QWidget* parent)
     : QWidget(parent)
     , m_updates(setup.updates)
