@@ -24,7 +24,7 @@ LanguageCard::LanguageCard(QWidget* parent)
     m_menu->addItem(QStringLiteral("Español"), QStringLiteral("es"));
     m_menu->setAccessibleName(Loc::t(QStringLiteral("Language")));
     m_menu->setFont(Aurora::font(13));
-    m_menu->setMinimumWidth(220);
+    m_menu->setMinimumSize(220, 34);
     m_menu->setCurrentIndex(m_menu->findData(Loc::setting()));
     layout()->addWidget(m_menu);
     layout()->setAlignment(m_menu, Qt::AlignLeft);
