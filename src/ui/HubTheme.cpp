@@ -1,11 +1,11 @@
 #include "HubTheme.h"
 
 #include "Aurora.h"
+#include "HubStyle.h"
 
 #include <QApplication>
 #include <QChildEvent>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QWidget>
 
 namespace {
@@ -86,12 +86,12 @@ QPalette palette()
 
 QStyle* style()
 {
-    static QStyle* const fusion = [] {
-        QStyle* made = QStyleFactory::create(QStringLiteral("Fusion"));
+    static QStyle* const hub = [] {
+        QStyle* made = new HubStyle;
         made->setParent(qApp);
         return made;
     }();
-    return fusion;
+    return hub;
 }
 
 void applyTo(QWidget* window)

@@ -6,13 +6,13 @@ class QStyle;
 class QWidget;
 
 // The dark look of the Hub's windows, whatever the desktop theme: Qt's
-// Fusion style with the Aurora palette, set on each Hub window and taken
-// over by everything inside it. Standard dialogs keep the desktop's look.
+// Fusion style with the Hub's own check box (HubStyle) and the Aurora
+// palette, set on each Hub window and taken over by everything inside it. Standard dialogs keep the desktop's look.
 namespace HubTheme {
 
 QPalette palette();
 
-// The one Fusion style the Hub's windows share.
+// The one HubStyle the Hub's windows share.
 QStyle* style();
 
 // Gives a top-level window the theme; its children inherit it.

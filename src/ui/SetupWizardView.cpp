@@ -5,6 +5,7 @@
 #include "ConnectStep.h"
 #include "FinishStep.h"
 #include "FolderChoiceView.h"
+#include "Hairline.h"
 #include "HubField.h"
 #include "HubLabel.h"
 #include "Loc.h"
@@ -41,17 +42,6 @@ QWidget* scrolling(QWidget* step)
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(page);
     return area;
-}
-
-QFrame* hairline()
-{
-    auto* line = new QFrame;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette colours = line->palette();
-    colours.setColor(QPalette::Window, Aurora::hairline);
-    line->setPalette(colours);
-    return line;
 }
 
 } // namespace
@@ -99,9 +89,9 @@ SetupWizardView::SetupWizardView(Setup setup, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(header);
-    layout->addWidget(hairline());
+    layout->addWidget(makeHairline());
     layout->addWidget(m_steps, 1);
-    layout->addWidget(hairline());
+    layout->addWidget(makeHairline());
     layout->addLayout(bar);
 
     connect(m_back, &QPushButton::clicked, &m_model, &SetupWizardModel::goBack);

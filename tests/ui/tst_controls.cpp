@@ -1,9 +1,11 @@
 // The shared controls' rules: avatar colours and initials, the length limit
 // of the text field, the path field's scrolling, opacities, pill colours and
-// the dark theme reaching a window's children.
+// the dark theme reaching a window's children, and check boxes that show
+// their box on the dark window.
 
 #include "AccentButton.h"
 #include "Aurora.h"
+#include "Card.h"
 #include "HubField.h"
 #include "HubTheme.h"
 #include "LinkButton.h"
@@ -16,6 +18,7 @@
 #include <QClipboard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
@@ -217,6 +220,51 @@ private Q_SLOTS:
         QCOMPARE(button->style(), QApplication::style());
         QCOMPARE(button->palette().color(QPalette::Window), desktop.color(QPalette::Window));
         QApplication::setStyle(QStringLiteral("Fusion"));
+    }
+
+    void checkBoxShowsItsBox_data()
+    {
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("unchecked") << false << false;
+        QTest::newRow("unchecked, focused") << false << true;
+        QTest::newRow("checked") << true << false;
+        QTest::newRow("checked, focused") << true << true;
+    }
+
+    // The box's outline stands out from the card it sits on, whatever its
+    // state: Fusion's own outline, a shade of the window colour, did not.
+    void checkBoxShowsItsBox()
+    {
+        QFETCH(bool, checked);
+        QFETCH(bool, focused);
+        QWidget window;
+        HubTheme::applyTo(&window);
+        auto* layout = new QVBoxLayout(&window);
+        auto* card = new Card(18);
+        layout->addWidget(card);
+        auto* box = new QCheckBox(QStringLiteral("Keep this computer awake"));
+        auto* other = new QCheckBox(QStringLiteral("Other"));
+        card->layout()->addWidget(box);
+        card->layout()->addWidget(other);
+        box->setChecked(checked);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        (focused ? box : other)->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(box->hasFocus(), focused);
+
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        const QImage drawn = box->grab().toImage();
+        // The box's left edge, down its middle third: each pixel of the
+        // outline differs clearly from the card.
+        int strongest = 0;
+        for (int x = indicator.left(); x < indicator.left() + 4; ++x) {
+            const QColor pixel = drawn.pixelColor(x, indicator.center().y());
+            strongest = std::max(strongest, std::abs(qGray(pixel.rgb()) - qGray(Aurora::void2.rgb())));
+        }
+        QVERIFY2(strongest > 60, qPrintable(QString::number(strongest)));
     }
 };
 

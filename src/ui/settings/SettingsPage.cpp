@@ -1,11 +1,77 @@
 #include "SettingsPage.h"
 
-#include <QLabel>
+#include "AdvancedSection.h"
+#include "Aurora.h"
+#include "HubLabel.h"
+#include "LanguageCard.h"
+#include "Loc.h"
+#include "PhonesCard.h"
+#include "ProfilesCard.h"
+#include "SettingsText.h"
+#include "StartupCard.h"
+#include "Updates.h"
+#include "UpdatesCard.h"
+
+#include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
-SettingsPage::SettingsPage(Setup, QWidget* parent)
+#include <algorithm>
+
+SettingsPage::SettingsPage(Setup setup, QWidget* parent)
     : QWidget(parent)
+    , m_updates(setup.updates)
+    , m_scroll(new QScrollArea)
+    , m_profiles(new ProfilesCard(setup.hub, setup.config))
+    , m_phones(new PhonesCard(setup.hub, setup.config))
+    , m_startup(new StartupCard(setup.config, setup.isLaptop))
+    , m_language(new LanguageCard)
+    , m_updatesCard(new UpdatesCard(setup.updates))
+    , m_advanced(new AdvancedSection(setup.hub, setup.config, setup.server))
+    , m_version(new HubLabel(12, QFont::Normal, Aurora::paperGhost, false))
 {
+    m_version->setText(SettingsText::version(QCoreApplication::applicationVersion()));
+    m_version->setAlignment(Qt::AlignHCenter);
+    m_version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* column = new QWidget;
+    auto* cards = new QVBoxLayout(column);
+    cards->setContentsMargins(22, 20, 22, 18);
+    cards->setSpacing(14);
+    for (QWidget* card : std::initializer_list<QWidget*>{m_profiles, m_phones, m_startup, m_language, m_updatesCard,
+                                                         m_advanced})
+        cards->addWidget(card);
+    cards->addSpacing(4);
+    cards->addWidget(m_version);
+    cards->addStretch();
+
+    m_scroll->setWidget(column);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    column->setAutoFillBackground(false);
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Settings"), this));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scroll);
+}
+
+void SettingsPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_updates.readSwitches();
+    if (Loc::returnToLanguageCard()) {
+        Loc::setReturnToLanguageCard(false);
+        QTimer::singleShot(0, this, &SettingsPage::centreLanguageCard);
+    }
+}
+
+void SettingsPage::centreLanguageCard()
+{
+    const QRect card(m_language->mapTo(m_scroll->widget(), QPoint(0, 0)), m_language->size());
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    bar->setValue(std::clamp(card.center().y() - m_scroll->viewport()->height() / 2, bar->minimum(), bar->maximum()));
 }

@@ -25,7 +25,7 @@ FinishStep::FinishStep(SetupWizardModel& model, QWidget* parent)
     for (QCheckBox* box : {m_launchAtLogin, m_keepAwake})
         box->setFont(Aurora::font(14, QFont::DemiBold));
     // Indented under its check box's label.
-    m_keepAwakeCaption->setContentsMargins(26, 0, 0, 0);
+    m_keepAwakeCaption->setContentsMargins(28, 0, 0, 0);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

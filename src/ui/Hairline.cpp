@@ -1,0 +1,16 @@
+#include "Hairline.h"
+
+#include "Aurora.h"
+
+#include <QFrame>
+
+QFrame* makeHairline()
+{
+    auto* line = new QFrame;
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette colours = line->palette();
+    colours.setColor(QPalette::Window, Aurora::hairline);
+    line->setPalette(colours);
+    return line;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Card.h"
+#include "SettingsPhone.h"
+
+#include <QList>
+#include <QTimer>
+
+#include <utility>
+
+class ConfigStore;
+class HubModel;
+class HubLabel;
+
+// Every paired phone with its backup and detail lines, each with Rename and
+// Remove. Follows the model's rows and the profiles as they change, and the
+// clock in the detail lines ("Last connected 5 minutes ago").
+class PhonesCard : public Card {
+    Q_OBJECT
+public:
+    PhonesCard(HubModel& hub, ConfigStore& config, QWidget* parent = nullptr);
+
+private:
+    void rebuild();
+    QWidget* phoneRow(const SettingsPhone& entry, const QDateTime& now);
+    void refreshDetails();
+
+    HubModel& m_hub;
+    ConfigStore& m_config;
+    QWidget* m_body = nullptr;
+    // Each row's detail line with its phone.
+    QList<std::pair<HubLabel*, SettingsPhone>> m_details;
+    QTimer m_clock;
+};

@@ -1,0 +1,79 @@
+#include "ProfilesCard.h"
+
+#include "Aurora.h"
+#include "ConfigStore.h"
+#include "HubLabel.h"
+#include "HubModel.h"
+#include "Loc.h"
+#include "PathField.h"
+#include "Profile.h"
+#include "QuietButton.h"
+#include "SettingsLabels.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+ProfilesCard::ProfilesCard(HubModel& hub, ConfigStore& config, QWidget* parent)
+    : Card(18, parent)
+    , m_hub(hub)
+    , m_config(config)
+{
+    static_cast<QVBoxLayout*>(layout())->setSpacing(10);
+    layout()->addWidget(SettingsLabels::heading(Loc::t(QStringLiteral("Profiles and folders"))));
+    for (auto signal : {&ConfigStore::peopleChanged, &ConfigStore::setupCompletedChanged,
+                        &ConfigStore::storagePathChanged})
+        connect(&m_config, signal, this, &ProfilesCard::rebuild);
+    rebuild();
+}
+
+void ProfilesCard::rebuild()
+{
+    delete m_body;
+    m_body = new QWidget;
+    auto* body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(10);
+
+    const QList<Profile> people = m_config.people();
+    if (!people.isEmpty()) {
+        body->addWidget(SettingsLabels::caption(Loc::t(QStringLiteral("Each profile's photos are kept in its own folder."))));
+        for (const Profile& person : people)
+            body->addWidget(profileRow(person));
+    } else if (m_config.setupCompleted()) {
+        body->addWidget(SettingsLabels::caption(Loc::t(QStringLiteral(
+            "Everything your phones send is stored here. On Home, click Set Up Profiles to say whose photos these are."))));
+        body->addWidget(new PathField(m_config.storagePath(), Loc::t(QStringLiteral("Folder"))));
+    } else {
+        body->addWidget(SettingsLabels::caption(
+            Loc::t(QStringLiteral("Setup names the first profile, chooses where its photos go and pairs the phone."))));
+    }
+    layout()->addWidget(m_body);
+    // Shown now, not at the next turn of the loop, when the card already is.
+    if (isVisible())
+        m_body->show();
+}
+
+QWidget* ProfilesCard::profileRow(const Profile& profile)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("profile-") + profile.id);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+
+    auto* name = new HubLabel(13, QFont::DemiBold, Aurora::paper, false);
+    name->setFixedWidth(130);
+    name->setText(name->fontMetrics().elidedText(profile.name, Qt::ElideRight, name->width()));
+    name->setToolTip(profile.name);
+    line->addWidget(name);
+    line->addWidget(new PathField(profile.folder, Loc::t(QStringLiteral("Folder"))), 1);
+
+    QuietButton* rename = SettingsLabels::ghostButton(Loc::t(QStringLiteral("Rename")));
+    QuietButton* remove = SettingsLabels::ghostButton(Loc::t(QStringLiteral("Remove Profile")));
+    line->addWidget(rename);
+    line->addWidget(remove);
+    const QString id = profile.id;
+    connect(rename, &QPushButton::clicked, this, [this, id] { m_hub.promptRename(id); });
+    connect(remove, &QPushButton::clicked, this, [this, id] { m_hub.confirmRemove(id); });
+    return row;
+}

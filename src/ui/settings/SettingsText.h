@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace SettingsText {
+
+// The version line: "Pelorin Hub 2.4.1" for the application's short version
+// string, trimmed; the bare name when it is missing or blank.
+QString version(const QString& shortVersion);
+
+} // namespace SettingsText

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Card.h"
+
+class ConfigStore;
+class HubLabel;
+class QCheckBox;
+
+// Starting the Hub at login and keeping the computer awake on mains power.
+// The boxes show the stored settings: a change the autostart entry refused
+// springs back.
+class StartupCard : public Card {
+    Q_OBJECT
+public:
+    StartupCard(ConfigStore& config, bool isLaptop, QWidget* parent = nullptr);
+
+    QCheckBox* launchAtLoginBox() const { return m_launchAtLogin; }
+    QCheckBox* keepAwakeBox() const { return m_keepAwake; }
+
+private:
+    void launchAtLoginToggled(bool enabled);
+    void keepAwakeToggled(bool enabled);
+    void refresh();
+
+    ConfigStore& m_config;
+    QCheckBox* m_launchAtLogin;
+    QCheckBox* m_keepAwake;
+};
