@@ -166,7 +166,7 @@ private Q_SLOTS:
     void aGateThatGoesDropsItsWaitingActions()
     {
         TestHttpServer server;
-        server.answer("/hub/busy", replyOf(200, R"({"backing_up": true))"});
+        server.answer("/hub/busy", replyOf(200, R"({"backing_up": true})"));
         const auto config = configOn(server.port());
         auto gate = std::make_unique<BusyGate>(*config, kPause);
         QSignalSpy held(gate.get(), &BusyGate::heldBack);
@@ -174,7 +174,7 @@ private Q_SLOTS:
         gate->whenNoPhoneIsBackingUp([&runs] { ++runs; });
         QTRY_COMPARE(held.count(), 1);
         gate.reset();
-        server.answer("/hub/busy", replyOf(200, R"({"backing_up": false))"});
+        server.answer("/hub/busy", replyOf(200, R"({"backing_up": false})"));
         QTest::qWait(4 * std::chrono::milliseconds(kPause).count());
         QCOMPARE(runs, 0);
     }
