@@ -103,5 +103,8 @@ void UpdateView::refresh()
     m_install->setText(Loc::t(QStringLiteral("Install Update")));
     m_install->setVisible(progress.phase == Updates::Phase::available);
     m_close->setText(Loc::t(QStringLiteral("Close")));
+    // A headline wrapped over two lines needs the height that goes with the
+    // fixed width, also at the window's smallest.
+    setMinimumHeight(layout()->hasHeightForWidth() ? layout()->heightForWidth(kWidth) : sizeHint().height());
     adjustSize();
 }
