@@ -78,7 +78,7 @@ void PackageUpdates::findOwnPackage()
         }
         if (!found.value()) {
             qCInfo(hubLog).noquote() << "[Updates] no installed package holds" << m_setup.program
-                                     << "; updates come from where it was built";
+                                     << "(updates come from where it was built)";
             return;
         }
         m_installed = *found.value();
