@@ -5,6 +5,7 @@
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
+#include <QDBusServiceWatcher>
 
 #include <chrono>
 #include <memory>
@@ -68,6 +69,15 @@ QCoro::Task<PackageTransaction::Outcome> PackageTransaction::run(QDBusConnection
                 SLOT(package(uint, QString, QString)));
     bus.connect(kService, path, kTransaction, QStringLiteral("ErrorCode"), self, SLOT(errorCode(uint, QString)));
     bus.connect(kService, path, kTransaction, QStringLiteral("Finished"), self, SLOT(finished(uint, uint)));
+    // A manager that goes away mid-transaction never finishes it.
+    QDBusServiceWatcher watcher(kService, bus, QDBusServiceWatcher::WatchForUnregistration);
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, self, [self] {
+        if (self->m_ended)
+            return;
+        self->m_outcome.error = QStringLiteral("the package manager went away");
+        self->m_ended = true;
+        Q_EMIT self->ended();
+    });
     const auto disconnectAll = [&] {
         bus.disconnect(kService, path, kTransaction, QStringLiteral("Package"), self,
                        SLOT(package(uint, QString, QString)));

@@ -78,6 +78,13 @@ bool FakePackageManager::handleMessage(const QDBusMessage& message, const QDBusC
             emitLater(path, QStringLiteral("Package"), {1u, owner, QStringLiteral("Pelorin Hub")});
         finishLater(path, std::nullopt);
     } else if (method == QStringLiteral("RefreshCache")) {
+        if (vanishOnRefresh) {
+            QTimer::singleShot(50, this, [this] {
+                m_bus.unregisterService(QStringLiteral("org.freedesktop.PackageKit"));
+                m_bus.unregisterService(kNotifications);
+            });
+            return true;
+        }
         finishLater(path, refreshError);
     } else if (method == QStringLiteral("GetUpdates")) {
         for (const QString& id : std::as_const(updates))

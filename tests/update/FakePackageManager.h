@@ -37,6 +37,8 @@ public:
     // A failure of the refresh or of the install, with these details.
     std::optional<QString> refreshError;
     std::optional<QString> installError;
+    // Gives up both names instead of finishing the refresh.
+    bool vanishOnRefresh = false;
 
     // Every transaction method called, in order.
     QList<Call> calls;

@@ -146,27 +146,35 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("updates");
         QTest::addColumn<std::optional<QString>>("refreshError");
+        QTest::addColumn<bool>("vanish");
         QTest::addColumn<int>("phase");
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("error");
-        QTest::newRow("a newer version") << QStringList{kOther, kNewer} << std::optional<QString>() << int(Phase::available)
+        QTest::newRow("a newer version") << QStringList{kOther, kNewer} << std::optional<QString>() << false
+                                         << int(Phase::available)
                                          << QStringLiteral("1.3.0") << QString();
-        QTest::newRow("only other packages") << QStringList{kOther} << std::optional<QString>() << int(Phase::upToDate)
+        QTest::newRow("only other packages") << QStringList{kOther} << std::optional<QString>() << false
+                                             << int(Phase::upToDate)
                                              << QString() << QString();
         QTest::newRow("the lists cannot be refreshed")
-            << QStringList{kNewer} << std::optional<QString>(QStringLiteral("cannot reach the mirror"))
+            << QStringList{kNewer} << std::optional<QString>(QStringLiteral("cannot reach the mirror")) << false
             << int(Phase::checkFailed) << QString() << QStringLiteral("cannot reach the mirror");
+        QTest::newRow("the manager goes away during the refresh")
+            << QStringList{kNewer} << std::optional<QString>() << true << int(Phase::checkFailed) << QString()
+            << QStringLiteral("the package manager went away");
     }
 
     void checkFindsWhatTheManagerSays()
     {
         QFETCH(QStringList, updates);
         QFETCH(std::optional<QString>, refreshError);
+        QFETCH(bool, vanish);
         QFETCH(int, phase);
         QFETCH(QString, version);
         QFETCH(QString, error);
         m_fake->updates = updates;
         m_fake->refreshError = refreshError;
+        m_fake->vanishOnRefresh = vanish;
         const auto control = startedControl();
         QVERIFY(control);
         QSignalSpy progress(control.get(), &Updates::progressChanged);
@@ -178,7 +186,7 @@ private Q_SLOTS:
         QCOMPARE(control->progress().version, version);
         QCOMPARE(control->progress().error, error);
         QCOMPARE(m_fake->count(QStringLiteral("RefreshCache")), 1);
-        QCOMPARE(m_fake->count(QStringLiteral("GetUpdates")), refreshError ? 0 : 1);
+        QCOMPARE(m_fake->count(QStringLiteral("GetUpdates")), refreshError || vanish ? 0 : 1);
         // Asked by the user: the system may ask for a password.
         QCOMPARE(m_fake->calls.last().hints, QStringList{QStringLiteral("interactive=true")});
         QCOMPARE(m_fake->notifications.size(), 0);
