@@ -59,6 +59,8 @@ get /gallery/devices/stats hubparse_stats stats.json
 get /gallery/devices/pairing hubparse_pairing pairing.json
 mkdir -p "$corpus/health"
 curl -sf "http://127.0.0.1:$port/health" >"$corpus/health/health.json"
+mkdir -p "$corpus/hubbusy"
+curl -sf "http://127.0.0.1:$port/hub/busy" >"$corpus/hubbusy/quiet.json"
 
 mkdir -p "$corpus/libraryinfo"
 (cd "$server" && node tools/library-info.js "$work/ana" --count) >"$corpus/libraryinfo/counted.json"

@@ -113,6 +113,8 @@ std::optional<ConfigStore::Persisted> ConfigStore::Persisted::decode(const QByte
         && readOptional(*object, QLatin1String("setupCompleted"), record.setupCompleted, asBool)
         && readOptional(*object, QLatin1String("keepAwakeWhenPluggedIn"), record.keepAwakeWhenPluggedIn,
                         asBool)
+        && readOptional(*object, QLatin1String("autoCheckUpdates"), record.autoCheckUpdates, asBool)
+        && readOptional(*object, QLatin1String("autoInstallUpdates"), record.autoInstallUpdates, asBool)
         && readOptional(*object, QLatin1String("people"), record.people, asPeople)
         && readOptional(*object, QLatin1String("activityClearedAt"), record.activityClearedAt, asDate)
         && readOptional(*object, QLatin1String("lastProfileParent"), record.lastProfileParent, asString);
@@ -135,6 +137,8 @@ QByteArray ConfigStore::Persisted::encode() const
     put(QLatin1String("launchAtLogin"), launchAtLogin, same);
     put(QLatin1String("setupCompleted"), setupCompleted, same);
     put(QLatin1String("keepAwakeWhenPluggedIn"), keepAwakeWhenPluggedIn, same);
+    put(QLatin1String("autoCheckUpdates"), autoCheckUpdates, same);
+    put(QLatin1String("autoInstallUpdates"), autoInstallUpdates, same);
     put(QLatin1String("people"), people, [](const QList<Profile>& list) {
         QJsonArray array;
         for (const Profile& profile : list)

@@ -12,6 +12,8 @@ struct ConfigStore::Persisted {
     std::optional<bool> launchAtLogin;
     std::optional<bool> setupCompleted;
     std::optional<bool> keepAwakeWhenPluggedIn;
+    std::optional<bool> autoCheckUpdates;
+    std::optional<bool> autoInstallUpdates;
     std::optional<QList<Profile>> people;
     std::optional<QDateTime> activityClearedAt;
     std::optional<QString> lastProfileParent;

@@ -78,6 +78,8 @@ void ConfigStore::load(const QString& defaultStorage)
     m_launchAtLogin = record.launchAtLogin.value_or(false);
     m_setupCompleted = record.setupCompleted.value_or(false);
     m_keepAwakeWhenPluggedIn = record.keepAwakeWhenPluggedIn.value_or(true);
+    m_autoCheckUpdates = record.autoCheckUpdates.value_or(true);
+    m_autoInstallUpdates = record.autoInstallUpdates.value_or(false);
     m_people = record.people.value_or(QList<Profile>());
     m_activityClearedAt = record.activityClearedAt;
     m_lastProfileParent = record.lastProfileParent;
@@ -115,6 +117,8 @@ ConfigStore::Persisted ConfigStore::persisted() const
     record.launchAtLogin = m_launchAtLogin;
     record.setupCompleted = m_setupCompleted;
     record.keepAwakeWhenPluggedIn = m_keepAwakeWhenPluggedIn;
+    record.autoCheckUpdates = m_autoCheckUpdates;
+    record.autoInstallUpdates = m_autoInstallUpdates;
     record.people = m_people;
     record.activityClearedAt = m_activityClearedAt;
     record.lastProfileParent = m_lastProfileParent;
@@ -207,6 +211,16 @@ void ConfigStore::setSetupCompleted(bool completed)
 void ConfigStore::setKeepAwakeWhenPluggedIn(bool on)
 {
     update(m_keepAwakeWhenPluggedIn, on, &ConfigStore::keepAwakeWhenPluggedInChanged);
+}
+
+void ConfigStore::setAutoCheckUpdates(bool on)
+{
+    update(m_autoCheckUpdates, on, &ConfigStore::autoCheckUpdatesChanged);
+}
+
+void ConfigStore::setAutoInstallUpdates(bool on)
+{
+    update(m_autoInstallUpdates, on, &ConfigStore::autoInstallUpdatesChanged);
 }
 
 void ConfigStore::setPeople(const QList<Profile>& people)

@@ -23,6 +23,9 @@ class ConfigStore : public QObject {
     Q_PROPERTY(bool setupCompleted READ setupCompleted WRITE setSetupCompleted NOTIFY setupCompletedChanged)
     Q_PROPERTY(bool keepAwakeWhenPluggedIn READ keepAwakeWhenPluggedIn WRITE setKeepAwakeWhenPluggedIn
                    NOTIFY keepAwakeWhenPluggedInChanged)
+    Q_PROPERTY(bool autoCheckUpdates READ autoCheckUpdates WRITE setAutoCheckUpdates NOTIFY autoCheckUpdatesChanged)
+    Q_PROPERTY(bool autoInstallUpdates READ autoInstallUpdates WRITE setAutoInstallUpdates
+                   NOTIFY autoInstallUpdatesChanged)
     Q_PROPERTY(QList<Profile> people READ people WRITE setPeople NOTIFY peopleChanged)
     Q_PROPERTY(std::optional<QDateTime> activityClearedAt READ activityClearedAt WRITE setActivityClearedAt
                    NOTIFY activityClearedAtChanged)
@@ -80,6 +83,10 @@ public:
     bool launchAtLogin() const { return m_launchAtLogin; }
     bool setupCompleted() const { return m_setupCompleted; }
     bool keepAwakeWhenPluggedIn() const { return m_keepAwakeWhenPluggedIn; }
+    // Whether the Hub looks for a newer version of itself once a day.
+    bool autoCheckUpdates() const { return m_autoCheckUpdates; }
+    // Whether a newer version found by that check is installed without asking.
+    bool autoInstallUpdates() const { return m_autoInstallUpdates; }
     QList<Profile> people() const { return m_people; }
     // When the user last cleared the activity feed of all profiles.
     std::optional<QDateTime> activityClearedAt() const { return m_activityClearedAt; }
@@ -92,6 +99,8 @@ public:
     void setLaunchAtLogin(bool on);
     void setSetupCompleted(bool completed);
     void setKeepAwakeWhenPluggedIn(bool on);
+    void setAutoCheckUpdates(bool on);
+    void setAutoInstallUpdates(bool on);
     void setPeople(const QList<Profile>& people);
     void setActivityClearedAt(const std::optional<QDateTime>& date);
     void setLastProfileParent(const std::optional<QString>& folder);
@@ -103,6 +112,8 @@ Q_SIGNALS:
     void launchAtLoginChanged();
     void setupCompletedChanged();
     void keepAwakeWhenPluggedInChanged();
+    void autoCheckUpdatesChanged();
+    void autoInstallUpdatesChanged();
     void peopleChanged();
     void activityClearedAtChanged();
     void lastProfileParentChanged();
@@ -128,6 +139,8 @@ private:
     bool m_launchAtLogin = false;
     bool m_setupCompleted = false;
     bool m_keepAwakeWhenPluggedIn = true;
+    bool m_autoCheckUpdates = true;
+    bool m_autoInstallUpdates = false;
     QList<Profile> m_people;
     std::optional<QDateTime> m_activityClearedAt;
     std::optional<QString> m_lastProfileParent;

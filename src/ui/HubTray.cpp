@@ -6,12 +6,12 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-HubTray::HubTray(ConfigStore& config, ServerController& server, HubModel& hub, TrayCommands::Hooks hooks,
-                 QObject* parent)
+HubTray::HubTray(ConfigStore& config, ServerController& server, HubModel& hub, Updates& updates,
+                 TrayCommands::Hooks hooks, QObject* parent)
     : QObject(parent)
     , m_showMain(hooks.showMain)
 {
-    m_menu = new TrayMenu(config, server, hub, std::move(hooks), this);
+    m_menu = new TrayMenu(config, server, hub, updates, std::move(hooks), this);
     m_icon = new QSystemTrayIcon(this);
     m_icon->setContextMenu(m_menu->menu());
     m_paused = m_menu->paused();

@@ -9,14 +9,15 @@ class HubModel;
 class QSystemTrayIcon;
 class ServerController;
 class TrayMenu;
+class Updates;
 
 // The Hub's one permanent piece of interface: the tray icon, its menu and
 // its tooltip, from launch to quit. A left click opens the main window.
 class HubTray : public QObject {
     Q_OBJECT
 public:
-    HubTray(ConfigStore& config, ServerController& server, HubModel& hub, TrayCommands::Hooks hooks,
-            QObject* parent = nullptr);
+    HubTray(ConfigStore& config, ServerController& server, HubModel& hub, Updates& updates,
+            TrayCommands::Hooks hooks, QObject* parent = nullptr);
     ~HubTray() override;
 
     // Shows the icon; without a tray host Qt shows it once a host appears.

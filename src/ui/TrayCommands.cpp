@@ -5,13 +5,17 @@
 #include "LaunchAtLogin.h"
 #include "Loc.h"
 #include "ServerController.h"
+#include "UpdateView.h"
+#include "Updates.h"
 
 #include <QDir>
 
-TrayCommands::TrayCommands(ConfigStore& config, ServerController& server, HubModel& hub, Hooks hooks)
+TrayCommands::TrayCommands(ConfigStore& config, ServerController& server, HubModel& hub, Updates& updates,
+                           Hooks hooks)
     : m_config(config)
     , m_server(server)
     , m_hub(hub)
+    , m_updates(updates)
     , m_hooks(std::move(hooks))
 {
 }
@@ -80,6 +84,17 @@ void TrayCommands::setKeepAwake(bool enabled)
 {
     m_config.setKeepAwakeWhenPluggedIn(enabled);
     m_config.save();
+}
+
+void TrayCommands::checkForUpdates()
+{
+    if (m_updatesWindow) {
+        m_updatesWindow->raise();
+        m_updatesWindow->activateWindow();
+    } else {
+        m_updatesWindow = UpdateView::openWindow(m_updates);
+    }
+    m_updates.checkNow();
 }
 
 void TrayCommands::quit()

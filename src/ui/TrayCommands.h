@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QPointer>
 #include <QUrl>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -9,6 +11,7 @@
 class ConfigStore;
 class HubModel;
 class ServerController;
+class Updates;
 
 // What the tray menu's items do. A command for "no profile given" works on
 // the selected profile, else the first, else on the main library.
@@ -21,7 +24,7 @@ public:
         std::function<void()> quit;
     };
 
-    TrayCommands(ConfigStore& config, ServerController& server, HubModel& hub, Hooks hooks);
+    TrayCommands(ConfigStore& config, ServerController& server, HubModel& hub, Updates& updates, Hooks hooks);
 
     void showMain();
     void showPairingCode(const std::optional<QString>& id);
@@ -33,6 +36,10 @@ public:
     // it did.
     bool setLaunchAtLogin(bool enabled);
     void setKeepAwake(bool enabled);
+    // Shows the updates window (one at a time) and checks now.
+    void checkForUpdates();
+    // The updates window while it is open.
+    QWidget* updatesWindow() const { return m_updatesWindow; }
     void quit();
 
 private:
@@ -42,5 +49,7 @@ private:
     ConfigStore& m_config;
     ServerController& m_server;
     HubModel& m_hub;
+    Updates& m_updates;
     Hooks m_hooks;
+    QPointer<QWidget> m_updatesWindow;
 };

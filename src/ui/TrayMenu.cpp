@@ -5,6 +5,7 @@
 #include "LocNotifier.h"
 #include "ServerController.h"
 #include "TrayIconArt.h"
+#include "Updates.h"
 
 #include <QMenu>
 
@@ -46,12 +47,13 @@ QStringList wrapped(const QString& text, int length)
 
 } // namespace
 
-TrayMenu::TrayMenu(ConfigStore& config, ServerController& server, HubModel& hub, TrayCommands::Hooks hooks,
-                   QObject* parent)
+TrayMenu::TrayMenu(ConfigStore& config, ServerController& server, HubModel& hub, Updates& updates,
+                   TrayCommands::Hooks hooks, QObject* parent)
     : QObject(parent)
     , m_config(config)
     , m_server(server)
-    , m_commands(config, server, hub, std::move(hooks))
+    , m_updates(updates)
+    , m_commands(config, server, hub, updates, std::move(hooks))
     , m_menu(std::make_unique<QMenu>())
 {
     connect(&server, &ServerController::stateChanged, this, &TrayMenu::refresh);
@@ -60,8 +62,9 @@ TrayMenu::TrayMenu(ConfigStore& config, ServerController& server, HubModel& hub,
     connect(&config, &ConfigStore::peopleChanged, this, &TrayMenu::refresh);
     connect(&config, &ConfigStore::launchAtLoginChanged, this, &TrayMenu::refresh);
     connect(&config, &ConfigStore::keepAwakeWhenPluggedInChanged, this, &TrayMenu::refresh);
+    connect(&updates, &Updates::canCheckChanged, this, &TrayMenu::refresh);
     connect(Loc::notifier(), &LocNotifier::changed, this, &TrayMenu::refresh);
-    m_content = TrayMenuContent::read(m_config, m_server);
+    m_content = TrayMenuContent::read(m_config, m_server, m_updates);
     build();
 }
 
@@ -90,7 +93,7 @@ void TrayMenu::refresh()
 void TrayMenu::refreshNow()
 {
     m_refreshPending = false;
-    TrayMenuContent content = TrayMenuContent::read(m_config, m_server);
+    TrayMenuContent content = TrayMenuContent::read(m_config, m_server, m_updates);
     if (content == m_content)
         return;
     m_content = std::move(content);
@@ -166,8 +169,8 @@ void TrayMenu::build()
         m_menu->addAction(line)->setEnabled(false);
 
     m_menu->addSeparator();
-    // Enabled once the Hub can look for updates.
-    m_menu->addAction(Loc::t(QStringLiteral("Check for Updates…")))->setEnabled(false);
+    m_menu->addAction(Loc::t(QStringLiteral("Check for Updates…")), this, [this] { m_commands.checkForUpdates(); })
+        ->setEnabled(m_content.canCheckUpdates);
 
     m_menu->addSeparator();
     m_menu->addAction(Loc::t(QStringLiteral("Quit Pelorin Hub")), this, [this] { m_commands.quit(); });

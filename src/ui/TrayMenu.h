@@ -11,14 +11,15 @@ class ConfigStore;
 class HubModel;
 class QMenu;
 class ServerController;
+class Updates;
 
 // The tray icon's menu: the service's state, storage warnings and the Hub's
 // everyday commands. Rebuilt only when something it shows changes.
 class TrayMenu : public QObject {
     Q_OBJECT
 public:
-    TrayMenu(ConfigStore& config, ServerController& server, HubModel& hub, TrayCommands::Hooks hooks,
-             QObject* parent = nullptr);
+    TrayMenu(ConfigStore& config, ServerController& server, HubModel& hub, Updates& updates,
+             TrayCommands::Hooks hooks, QObject* parent = nullptr);
     ~TrayMenu() override;
 
     QMenu* menu() const { return m_menu.get(); }
@@ -26,6 +27,7 @@ public:
     QString headline() const;
     // Whether the status row shows the service as paused (stopped or failed).
     bool paused() const;
+    const TrayCommands& commands() const { return m_commands; }
     // How often the menu was built.
     int builds() const { return m_builds; }
 
@@ -41,6 +43,7 @@ private:
 
     ConfigStore& m_config;
     ServerController& m_server;
+    Updates& m_updates;
     TrayCommands m_commands;
     std::unique_ptr<QMenu> m_menu;
     TrayMenuContent m_content;

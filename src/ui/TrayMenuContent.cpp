@@ -3,8 +3,9 @@
 #include "ConfigStore.h"
 #include "Loc.h"
 #include "ServerController.h"
+#include "Updates.h"
 
-TrayMenuContent TrayMenuContent::read(const ConfigStore& config, const ServerController& server)
+TrayMenuContent TrayMenuContent::read(const ConfigStore& config, const ServerController& server, const Updates& updates)
 {
     TrayMenuContent content;
     content.state = server.state().kind();
@@ -14,6 +15,7 @@ TrayMenuContent TrayMenuContent::read(const ConfigStore& config, const ServerCon
         content.profiles.append({profile.id, profile.name});
     content.launchAtLogin = config.launchAtLogin();
     content.keepAwake = config.keepAwakeWhenPluggedIn();
+    content.canCheckUpdates = updates.canCheck();
     content.language = Loc::current();
     return content;
 }

@@ -7,6 +7,7 @@
 
 class ConfigStore;
 class ServerController;
+class Updates;
 
 // Everything the tray menu shows, read at one moment: the menu is rebuilt
 // only when this changes.
@@ -23,9 +24,10 @@ struct TrayMenuContent {
     QList<Entry> profiles;
     bool launchAtLogin = false;
     bool keepAwake = false;
+    bool canCheckUpdates = false;
     QString language;
 
-    static TrayMenuContent read(const ConfigStore& config, const ServerController& server);
+    static TrayMenuContent read(const ConfigStore& config, const ServerController& server, const Updates& updates);
 
     friend bool operator==(const TrayMenuContent&, const TrayMenuContent&) = default;
 };

@@ -1,6 +1,12 @@
 #include "Updates.h"
 
-std::unique_ptr<Updates> makeSystemUpdates(ConfigStore&)
+#include "PackageUpdates.h"
+
+#include <QCoreApplication>
+
+std::unique_ptr<Updates> makeSystemUpdates(ConfigStore& config)
 {
-    return std::make_unique<Updates>();
+    return std::make_unique<PackageUpdates>(
+        config, PackageUpdates::Setup{QDBusConnection::systemBus(), QDBusConnection::sessionBus(),
+                                      QCoreApplication::applicationFilePath()});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -18,6 +19,28 @@ class Updates : public QObject {
     Q_PROPERTY(bool autoInstall READ autoInstall WRITE setAutoInstall NOTIFY switchesChanged)
 
 public:
+    // Where the last check, and the install that may follow it, stand.
+    enum class Phase {
+        idle,
+        checking,
+        upToDate,
+        // A newer version is there; install() installs it.
+        available,
+        // install() waits until no phone is backing up.
+        waiting,
+        installing,
+        checkFailed,
+        installFailed,
+    };
+    struct Progress {
+        Phase phase = Phase::idle;
+        // The newer version, from `available` on.
+        QString version;
+        // The system's own words, for the two failures.
+        QString error;
+        friend bool operator==(const Progress&, const Progress&) = default;
+    };
+
     using QObject::QObject;
 
     // Starts watching for updates; a second call does nothing.
@@ -29,12 +52,18 @@ public:
     virtual void setAutoInstall(bool) {}
     // Copies the stored automatic switches into autoCheck and autoInstall.
     virtual void readSwitches() {}
-    // Checks now, showing its progress and outcome; nothing while !canCheck.
+    // Checks now; progress() follows it. Nothing while !canCheck or while a
+    // check or an install is under way.
     virtual void checkNow() {}
+    virtual Progress progress() const { return {}; }
+    // Installs the newer version found, once no phone is backing up; only
+    // while progress() is `available`.
+    virtual void install() {}
 
 Q_SIGNALS:
     void canCheckChanged();
     void switchesChanged();
+    void progressChanged();
 };
 
 // The update control of this system, reading and storing its switches in

@@ -29,6 +29,8 @@ public:
     void stopService();
 
     QDBusConnection connection() const { return m_connection; }
+    // The daemon's address, for a fake that connects on its own.
+    QString address() const { return m_address; }
     // A blocking call to the fake service, for the test's own set-up.
     QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& method,
                       const QVariantList& arguments = {});

@@ -37,6 +37,8 @@ QJsonObject defaultsWith(const QString& token)
 {
     return QJsonObject{
         {QStringLiteral("apiToken"), token},
+        {QStringLiteral("autoCheckUpdates"), true},
+        {QStringLiteral("autoInstallUpdates"), false},
         {QStringLiteral("keepAwakeWhenPluggedIn"), true},
         {QStringLiteral("launchAtLogin"), false},
         {QStringLiteral("people"), QJsonArray{}},
@@ -136,7 +138,7 @@ private Q_SLOTS:
   "apiToken": ")" + token + R"(", "futureSetting": {"x": 1},
   "port": 3000, "storagePath": "/srv/Fotos", "launchAtLogin": true, "setupCompleted": true,
   "keepAwakeWhenPluggedIn": false, "activityClearedAt": "2024-05-01T18:30:00Z",
-  "lastProfileParent": "/media/ana/Disk",
+  "lastProfileParent": "/media/ana/Disk", "autoCheckUpdates": false, "autoInstallUpdates": true,
   "people": [
     {"port": 3101, "name": "Ana", "id": "p0a1b2c3d", "folder": "/srv/Ana", "colour": "red"},
     {"id": "p11111111", "name": "Luis", "folder": "/media/ana/Disk/Luis", "port": 3102,
@@ -148,6 +150,8 @@ private Q_SLOTS:
         QCOMPARE(TestFiles::read(m_file), QByteArray(R"({
     "activityClearedAt": "2024-05-01T18:30:00Z",
     "apiToken": ")" + token + R"(",
+    "autoCheckUpdates": false,
+    "autoInstallUpdates": true,
     "keepAwakeWhenPluggedIn": false,
     "lastProfileParent": "/media/ana/Disk",
     "launchAtLogin": true,
@@ -390,6 +394,8 @@ private Q_SLOTS:
         QTest::newRow("launchAtLogin") << QByteArray("launchAtLogin") << QVariant(true);
         QTest::newRow("setupCompleted") << QByteArray("setupCompleted") << QVariant(true);
         QTest::newRow("keepAwakeWhenPluggedIn") << QByteArray("keepAwakeWhenPluggedIn") << QVariant(false);
+        QTest::newRow("autoCheckUpdates") << QByteArray("autoCheckUpdates") << QVariant(false);
+        QTest::newRow("autoInstallUpdates") << QByteArray("autoInstallUpdates") << QVariant(true);
         QTest::newRow("people") << QByteArray("people")
                                 << QVariant::fromValue(QList<Profile>{
                                        Profile{QStringLiteral("p1"), QStringLiteral("A"), QStringLiteral("/a"), 1, {}}});

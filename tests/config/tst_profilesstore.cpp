@@ -147,7 +147,7 @@ private Q_SLOTS:
 
         const QByteArray configBytes = TestFiles::read(ConfigStore::configFileURL());
         QCOMPARE(keysAt(configBytes, 1),
-                 (QStringList{"apiToken", "keepAwakeWhenPluggedIn", "lastProfileParent", "launchAtLogin", "people",
+                 (QStringList{"apiToken", "autoCheckUpdates", "autoInstallUpdates", "keepAwakeWhenPluggedIn", "lastProfileParent", "launchAtLogin", "people",
                               "port", "setupCompleted", "storagePath"}));
         QCOMPARE(keysAt(configBytes, 3), (QStringList{"folder", "id", "name", "port"}));
         const QJsonObject saved = objectOf(configBytes);

@@ -55,7 +55,7 @@ BackupService::~BackupService()
     }
 }
 
-bool BackupService::start()
+bool BackupService::start(std::optional<int> runIdleMs)
 {
     const QDir root(m_root.path());
     const QString main = root.filePath(QStringLiteral("main"));
@@ -92,6 +92,8 @@ bool BackupService::start()
     set("API_TOKEN", newKey());
     set("SILENCE_TOKEN_BANNER", QStringLiteral("1"));
     set("LIBRARIES_FILE", librariesFile);
+    if (runIdleMs)
+        set("PELORIN_RUN_IDLE_MS", QString::number(*runIdleMs));
     m_process.setProcessEnvironment(environment);
     m_process.setWorkingDirectory(serverFolder);
     m_process.start(node(), {serverFolder + QStringLiteral("/server.js")});

@@ -20,7 +20,9 @@ public:
 
     // Starts the process; false when Node or the script cannot be started.
     // The service answers once HubClient::healthy(libraryPort()) is true.
-    bool start();
+    // With `runIdleMs`, it ends a run whose phone went quiet for that long
+    // (at least 1000) instead of its own quarter of an hour.
+    bool start(std::optional<int> runIdleMs = std::nullopt);
 
     quint16 mainPort() const { return m_mainPort; }
     quint16 libraryPort() const { return m_libraryPort; }

@@ -18,6 +18,9 @@
 #include "TestFiles.h"
 #include "HubTray.h"
 #include "TrayMenu.h"
+#include "ScriptedUpdates.h"
+#include "QuietButton.h"
+#include "UpdateView.h"
 #include "support/ServiceRuns.h"
 
 #include <QApplication>
@@ -103,6 +106,7 @@ private:
     std::unique_ptr<ServerController> m_server;
     std::shared_ptr<ModelTestSupport::Desktop> m_desktop;
     std::unique_ptr<HubModel> m_hub;
+    std::unique_ptr<ScriptedUpdates> m_updates;
     std::unique_ptr<TrayMenu> m_tray;
     int m_shown = 0;
     int m_quits = 0;
@@ -152,7 +156,7 @@ private:
             },
             nullptr, quick, false);
         m_hub = std::make_unique<HubModel>(*m_config, *m_profiles, *m_server, ModelTestSupport::platform(m_desktop));
-        m_tray = std::make_unique<TrayMenu>(*m_config, *m_server, *m_hub,
+        m_tray = std::make_unique<TrayMenu>(*m_config, *m_server, *m_hub, *m_updates,
                                             TrayCommands::Hooks{.showMain = [this] { ++m_shown; },
                                                                 .quit = [this] { ++m_quits; }});
     }
@@ -183,6 +187,7 @@ private Q_SLOTS:
         m_config->setPort(freePort());
         m_profiles = std::make_unique<ProfilesStore>(*m_config, path(QStringLiteral("hub/libraries.json")));
         m_desktop = std::make_shared<ModelTestSupport::Desktop>();
+        m_updates = std::make_unique<ScriptedUpdates>();
         m_shown = 0;
         m_quits = 0;
     }
@@ -190,6 +195,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_tray.reset();
+        m_updates.reset();
         m_hub.reset();
         if (m_server)
             m_server->shutdown();
@@ -380,7 +386,7 @@ private Q_SLOTS:
 
         // The plain command works on the selected profile.
         m_hub->setSelectedId(QStringLiteral("p00000001"));
-        TrayCommands commands(*m_config, *m_server, *m_hub, {});
+        TrayCommands commands(*m_config, *m_server, *m_hub, *m_updates, {});
         commands.openFolder(std::nullopt);
         QCOMPARE(m_desktop->folders.size(), 2);
         QCOMPARE(m_desktop->folders.last(), m_config->people().at(1).folder);
@@ -438,11 +444,42 @@ private Q_SLOTS:
         QVERIFY(find(menu, QStringLiteral("Start automatically"))->isChecked());
     }
 
+    void checkForUpdatesFollowsTheUpdateControl()
+    {
+        makeTray(false);
+        settle();
+        QMenu& menu = *m_tray->menu();
+        QVERIFY(!find(menu, QStringLiteral("Check for Updates…"))->isEnabled());
+
+        m_updates->setCanCheck(true);
+        settle();
+        QAction* check = find(menu, QStringLiteral("Check for Updates…"));
+        QVERIFY(check->isEnabled());
+
+        // One window, which a second pick brings forward, and a check each time.
+        check->trigger();
+        QPointer<QWidget> window = m_tray->commands().updatesWindow();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(m_updates->checks, 1);
+        QCOMPARE(window->findChild<UpdateView*>()->headline(), QStringLiteral("Checking for updates…"));
+        check->trigger();
+        QCOMPARE(m_tray->commands().updatesWindow(), window.data());
+        QCOMPARE(m_updates->checks, 2);
+
+        QTest::mouseClick(window->findChild<UpdateView*>()->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!window);
+        QVERIFY(!m_tray->commands().updatesWindow());
+
+        m_updates->setCanCheck(false);
+        settle();
+        QVERIFY(!find(menu, QStringLiteral("Check for Updates…"))->isEnabled());
+    }
+
     void trayIconFollowsTheService()
     {
         makeTray();
         m_tray.reset(); // the icon's own menu is used here
-        HubTray tray(*m_config, *m_server, *m_hub,
+        HubTray tray(*m_config, *m_server, *m_hub, *m_updates,
                      {.showMain = [this] { ++m_shown; }, .quit = [] {}});
         QCOMPARE(tray.icon().toolTip(), QStringLiteral("Backups are paused"));
         const auto image = [&tray] { return tray.icon().icon().pixmap(22, 22).toImage(); };
@@ -472,7 +509,7 @@ private Q_SLOTS:
         m_server = std::make_unique<ServerController>(*m_config, ServerController::LocateRuntime{}, nullptr, Timing{},
                                                       /*observeApplicationTermination*/ true);
         m_hub = std::make_unique<HubModel>(*m_config, *m_profiles, *m_server, ModelTestSupport::platform(m_desktop));
-        m_tray = std::make_unique<TrayMenu>(*m_config, *m_server, *m_hub,
+        m_tray = std::make_unique<TrayMenu>(*m_config, *m_server, *m_hub, *m_updates,
                                             TrayCommands::Hooks{.showMain = [] {},
                                                                 .quit = [] { QCoreApplication::quit(); }});
         m_server->start();

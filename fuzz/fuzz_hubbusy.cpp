@@ -1,0 +1,9 @@
+// The service's answer to GET /hub/busy.
+#include "FuzzInput.h"
+#include "HubBusy.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    (void)HubBusy::answer(FuzzInput::bytes(data, size));
+    return 0;
+}
