@@ -3,6 +3,7 @@
 #include "ConfigStore.h"
 #include "LibrariesFile.h"
 #include "ServerController.h"
+#include "Updates.h"
 #include "WindowManager.h"
 
 // The update control plugs in here when it arrives; until then its step does
@@ -63,7 +64,10 @@ void HubLaunchSteps::bringWizardForward()
     WindowManager::shared().showSetupWizard();
 }
 
-void HubLaunchSteps::startUpdates() {}
+void HubLaunchSteps::startUpdates()
+{
+    WindowManager::shared().updates().start();
+}
 
 void HubLaunchSteps::shutdownService()
 {

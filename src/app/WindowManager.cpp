@@ -10,6 +10,7 @@
 #include "ServerController.h"
 #include "SetupWizardView.h"
 #include "TopWindow.h"
+#include "Updates.h"
 #include "WindowSizes.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@ WindowManager::WindowManager(ConfigStore& config, ServerController& server, std:
     , m_setupCloseGuard(config, [this] { this->quit(); })
     , m_profiles(config)
     , m_hub(config, m_profiles, server)
+    , m_updates(makeSystemUpdates(config))
 {
     // A running service is told to serve an added or removed profile.
     m_profiles.setRestartService([this] { serveChangedLibraries(m_server, m_config); });
@@ -128,7 +130,7 @@ void WindowManager::showSetupWizard()
 bool WindowManager::showTray()
 {
     if (!m_tray) {
-        m_tray = new HubTray(m_config, m_server, m_hub,
+        m_tray = new HubTray(m_config, m_server, m_hub, *m_updates,
                              {.showMain = [this] { showMain(); },
                               .quit = [this] { quit(); }},
                              this);

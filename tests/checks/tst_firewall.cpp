@@ -2,7 +2,7 @@
 // bus, ufw's two files, how they map onto the verdict, the texts, the
 // settings button and the firewalld service definition.
 #include "DBusCall.h"
-#include "FakeSystemBus.h"
+#include "support/FakeSystemBus.h"
 #include "Firewall.h"
 #include "Loc.h"
 #include "SourceDir.h"

@@ -1,7 +1,7 @@
 // The local network check against a fake Avahi daemon on a private bus:
 // how each way a browse can go becomes a verdict, and that the browse is
 // always ended.
-#include "FakeSystemBus.h"
+#include "support/FakeSystemBus.h"
 #include "LocalNetwork.h"
 
 #include <QStandardPaths>

@@ -21,6 +21,7 @@
 #include "ServerController.h"
 #include "TrayIconArt.h"
 #include "TrayMenu.h"
+#include "Updates.h"
 #include "WindowManager.h"
 
 #include <QDir>
@@ -112,7 +113,8 @@ private Q_SLOTS:
                 if (profiles == 2)
                     server.start();
                 HubModel hub(*m_config, store, server);
-                TrayMenu tray(*m_config, server, hub, {});
+                Updates updates;
+                TrayMenu tray(*m_config, server, hub, updates, {});
                 QMenu* menu = tray.menu();
                 menu->adjustSize();
                 save(menu, QStringLiteral("menu-%1-profiles-%2").arg(profiles).arg(language));

@@ -28,7 +28,7 @@
 #include "StartupCard.h"
 #include "Updates.h"
 #include "UpdatesCard.h"
-#include "client/BackupService.h"
+#include "support/BackupService.h"
 #include "config/AwaitTask.h"
 #include "model/ModelTestSupport.h"
 #include "support/ServiceRuns.h"

@@ -3,8 +3,8 @@
 // a phone run left open until the service ends it, stopped) and against a
 // small HTTP server for answers the service does not give on request.
 
-#include "../client/BackupService.h"
-#include "../client/TestHttpServer.h"
+#include "support/BackupService.h"
+#include "support/TestHttpServer.h"
 
 #include "BusyGate.h"
 #include "ConfigStore.h"

@@ -3,8 +3,8 @@
 // finds a newer version, none, or fails; an install held back while a phone
 // is backing up; the daily check with its notification; the two switches.
 
-#include "../checks/FakeSystemBus.h"
-#include "../client/TestHttpServer.h"
+#include "support/FakeSystemBus.h"
+#include "support/TestHttpServer.h"
 #include "FakePackageManager.h"
 
 #include "ConfigStore.h"
