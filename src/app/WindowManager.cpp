@@ -10,6 +10,7 @@
 #include "ServerController.h"
 #include "SetupWizardView.h"
 #include "TopWindow.h"
+#include "Updates.h"
 #include "WindowSizes.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@ WindowManager::WindowManager(ConfigStore& config, ServerController& server, std:
     , m_setupCloseGuard(config, [this] { this->quit(); })
     , m_profiles(config)
     , m_hub(config, m_profiles, server)
+    , m_updates(makeSystemUpdates(config))
 {
     // A running service is told to serve an added or removed profile.
     m_profiles.setRestartService([this] { serveChangedLibraries(m_server, m_config); });
@@ -78,7 +80,14 @@ void WindowManager::showMain()
         bringForward(m_mainWindow);
         return;
     }
-    auto* window = new TopWindow(QStringLiteral("Pelorin Hub"), new HubWindowView(m_hub));
+    auto* view = new HubWindowView({.hub = m_hub,
+                                    .config = m_config,
+                                    .store = m_profiles,
+                                    .server = m_server,
+                                    .updates = *m_updates,
+                                    .showSetupWizard = [this] { showSetupWizard(); },
+                                    .isLaptop = PowerSourceSysfs::read(PowerSourceSysfs::defaultRoot()).hasBattery});
+    auto* window = new TopWindow(QStringLiteral("Pelorin Hub"), view);
     if (m_noTrayNoticeDue) {
         m_noTrayNoticeDue = false;
         window->addBanner(new NoTrayNotice([this] { quit(); }));

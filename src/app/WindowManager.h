@@ -9,11 +9,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class ConfigStore;
 class HubTray;
 class ServerController;
 class TopWindow;
+class Updates;
 
 // Owns the profiles store, the hub model and the tray icon, and creates the
 // Hub's two windows on demand, keeping at most one of each. A closed window
@@ -32,6 +34,7 @@ public:
 
     ProfilesStore& profiles() { return m_profiles; }
     HubModel& hub() { return m_hub; }
+    Updates& updates() { return *m_updates; }
 
     // Brings the window forward, creating it when needed.
     void showMain();
@@ -62,6 +65,7 @@ private:
     SetupCloseGuard m_setupCloseGuard;
     ProfilesStore m_profiles;
     HubModel m_hub;
+    std::unique_ptr<Updates> m_updates;
     HubTray* m_tray = nullptr;
     QPointer<TopWindow> m_mainWindow;
     QPointer<TopWindow> m_wizardWindow;
