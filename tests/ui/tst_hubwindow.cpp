@@ -168,7 +168,7 @@ struct Window {
         PersonState state;
         state.person = person;
         state.target = HubTarget{u"127.0.0.1"_s, person.port, u"k"_s};
-        state.summary = LibrarySummary{.isKnown = true, .mediaCount = 1234, .totalBytes = 5'600'000'000,
+        state.summary = LibrarySummary{.isKnown = true, .mediaCount = 1234, .totalBytes = Q_INT64_C(5600000000),
                                        .deviceCount = 1, .pairedDeviceCount = 0};
         state.phones = QList<PairedPhone>();
         state.backups = runs;
@@ -252,7 +252,7 @@ private Q_SLOTS:
         const QString health = QDir::temp().filePath(u"tst_hubwindow-health.json"_s);
         QFile answer(health);
         QVERIFY(answer.open(QIODevice::WriteOnly));
-        answer.write(R"({"status": 200, "body": "{\"ok\": true}"})");
+        answer.write(QJsonDocument(QJsonObject{{u"status"_s, 200}, {u"body"_s, u"{\"ok\": true}"_s}}).toJson());
         qputenv("FIXTURE_HEALTH_FILE", health.toUtf8());
     }
 
@@ -399,7 +399,7 @@ private Q_SLOTS:
         PersonState state = Window::reached(ana);
         if (threeProblems) {
             state.free = 0;
-            state.total = 1'000'000'000;
+            state.total = 1000000000;
             state.damaged = DamagedCopies{.waiting = 2, .gone = 1};
         }
         w.apply({state});
@@ -672,7 +672,7 @@ private Q_SLOTS:
         anaState.phones = QList<PairedPhone>{phone};
         PersonState benState = Window::reached(ben, {run(u"Galaxy S23 Ultra"_s, 250, 30)});
         benState.free = 0;
-        benState.total = 1'000'000'000;
+        benState.total = 1000000000;
         benState.damaged = DamagedCopies{.waiting = 2, .gone = 1};
         w.apply({anaState, benState, Window::reached(cy)});
         w.open();

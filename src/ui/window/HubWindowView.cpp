@@ -124,7 +124,12 @@ void HubWindowView::followPage()
         frameLayout->setContentsMargins(22, 20, 22, 18);
     frameLayout->addWidget(page);
     frame->setAutoFillBackground(false);
-    m_scroll->setWidget(frame); // deletes the page before
+    // The old page may be what asked for the new one: it goes later.
+    if (QWidget* old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_scroll->setWidget(frame);
     m_page = page;
 }
 
