@@ -772,8 +772,7 @@ private Q_SLOTS:
 
         // Remove Cy through the confirmation.
         const Profile cy = people.at(2);
-        std::unique_ptr<QMenu> menu(view->sidebar()->menuFor(cy.id));
-        menu->actions().at(4)->trigger();
+        std::unique_ptr<QMenu>(view->sidebar()->menuFor(cy.id))->actions().at(4)->trigger();
         QVERIFY(view->dialog()->isVisible());
         click(view->dialog()->acceptButton());
         QVERIFY(QTest::qWaitFor([&] { return !store.find(cy.id); }, 30000));
