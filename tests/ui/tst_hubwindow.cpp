@@ -13,6 +13,7 @@
 #include "HubLabel.h"
 #include "HubModel.h"
 #include "HubTabBar.h"
+#include "HubTheme.h"
 #include "HubWindowView.h"
 #include "Loc.h"
 #include "NavItem.h"
@@ -186,6 +187,7 @@ struct Window {
                                                              .server = *server,
                                                              .updates = *updates,
                                                              .showSetupWizard = [this] { ++wizardShown; }});
+        HubTheme::applyTo(view.get());
         view->resize(size);
         view->show();
         QCoreApplication::processEvents();

@@ -1,11 +1,12 @@
 #include "ActivityCard.h"
 
+#include "ActivityHeader.h"
 #include "ActivityModel.h"
 #include "Aurora.h"
 #include "HubLabel.h"
 #include "Loc.h"
 #include "QuietButton.h"
-#include "StatusPillDelegate.h"
+#include "ActivityCellDelegate.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -40,8 +41,9 @@ ActivityCard::ActivityCard(std::function<void()> onCopy, std::function<void()> o
     header->addWidget(m_clear);
     connect(m_clear, &QPushButton::clicked, this, std::move(onClear));
 
+    m_table->setHorizontalHeader(new ActivityHeader(m_table));
     m_table->setModel(m_model);
-    m_table->setItemDelegate(new StatusPillDelegate(m_table));
+    m_table->setItemDelegate(new ActivityCellDelegate(m_table));
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(rowHeight);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -55,12 +57,7 @@ ActivityCard::ActivityCard(std::function<void()> onCopy, std::function<void()> o
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setFont(Aurora::font(12.5));
-    m_table->setStyleSheet(QStringLiteral(
-        "QTableView { background: transparent; border: none; }"
-        "QTableView::item { border-top: 1px solid rgba(239, 246, 253, 20); padding-right: 8px; }"
-        "QHeaderView { background: transparent; }"
-        "QHeaderView::section { background: transparent; color: #6E829B; border: none; padding: 0 8px 4px 0;"
-        " font-size: 10.5px; font-weight: 600; }"));
+    m_table->viewport()->setAutoFillBackground(false);
 
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     layout->setSpacing(10);

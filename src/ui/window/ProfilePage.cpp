@@ -5,6 +5,7 @@
 #include "Aurora.h"
 #include "Avatar.h"
 #include "Card.h"
+#include "CardButton.h"
 #include "ConfigStore.h"
 #include "GlyphButton.h"
 #include "HubLabel.h"
@@ -55,7 +56,7 @@ ProfilePage::ProfilePage(const WindowContext& context, const QString& profileId,
     , m_bytes(new HubLabel(22, QFont::DemiBold, Aurora::paper, false))
     , m_free(new HubLabel(12, QFont::Normal, Aurora::paperFaint))
     , m_folderText(new HubLabel(12.5, QFont::Normal, Aurora::paper))
-    , m_folderCard(new QPushButton)
+    , m_folderCard(new CardButton)
     , m_phonesHeading(caption({}))
     , m_phoneList(new HubLabel(13, QFont::Normal, Aurora::paper))
     , m_phoneScroll(new QScrollArea)
@@ -104,10 +105,6 @@ ProfilePage::ProfilePage(const WindowContext& context, const QString& profileId,
     m_folderCard->setAccessibleName(Loc::t(QStringLiteral("Open the folder in Finder")));
     m_folderCard->setCursor(Qt::PointingHandCursor);
     m_folderCard->setMinimumHeight(cardHeight);
-    m_folderCard->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #0C1626; border: 1px solid rgba(239, 246, 253, 31); border-radius: 14px; }"
-        "QPushButton:hover, QPushButton:focus { border-color: rgba(91, 141, 255, 140); }"
-        "QPushButton:pressed { background: #101C30; }"));
     m_folderText->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* link = new LinkButton(Loc::t(QStringLiteral("Open in Finder")));
     link->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -130,7 +127,6 @@ ProfilePage::ProfilePage(const WindowContext& context, const QString& profileId,
     m_phoneScroll->setWidgetResizable(true);
     m_phoneScroll->setFrameShape(QFrame::NoFrame);
     m_phoneScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_phoneScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_phoneScroll->viewport()->setAutoFillBackground(false);
     m_phoneList->setAutoFillBackground(false);
     m_phoneList->setAlignment(Qt::AlignTop | Qt::AlignLeft);

@@ -1,4 +1,4 @@
-#include "StatusPillDelegate.h"
+#include "ActivityCellDelegate.h"
 
 #include "ActivityModel.h"
 #include "Aurora.h"
@@ -15,10 +15,16 @@ QFont pillFont()
 
 } // namespace
 
-void StatusPillDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void ActivityCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    painter->save();
+    painter->setPen(QPen(Aurora::hairline, 1));
+    painter->drawLine(option.rect.topLeft(), option.rect.topRight());
+    painter->restore();
     if (!index.data(ActivityModel::KindRole).isValid()) {
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem plain = option;
+        plain.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver | QStyle::State_Selected);
+        QStyledItemDelegate::paint(painter, plain, index);
         return;
     }
     const QString text = index.data(Qt::DisplayRole).toString();
@@ -41,7 +47,7 @@ void StatusPillDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->restore();
 }
 
-QSize StatusPillDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize ActivityCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (!index.data(ActivityModel::KindRole).isValid())
         return QStyledItemDelegate::sizeHint(option, index);

@@ -2,10 +2,10 @@
 
 #include <QStyledItemDelegate>
 
-// Draws a cell that has a badge kind (ActivityModel::KindRole) as a small
-// pill in the colours of that kind, nothing for an empty text; other cells
-// as plain text.
-class StatusPillDelegate : public QStyledItemDelegate {
+// Draws the activity table's cells on a hairline: a cell that has a badge
+// kind (ActivityModel::KindRole) as a small pill in the colours of that
+// kind, nothing for an empty text; other cells as plain text.
+class ActivityCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
