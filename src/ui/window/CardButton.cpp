@@ -2,6 +2,7 @@
 
 #include "Aurora.h"
 
+#include <QLayout>
 #include <QPainter>
 
 CardButton::CardButton(QWidget* parent)
@@ -19,4 +20,24 @@ void CardButton::paintEvent(QPaintEvent*)
     painter.setPen(QPen(lit ? QColor(0x5B, 0x8D, 0xFF, 140) : Aurora::hairline, 1));
     painter.setBrush(isDown() ? Aurora::void2.lighter(115) : Aurora::void2);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+}
+
+QSize CardButton::sizeHint() const
+{
+    return layout() ? layout()->sizeHint() : QPushButton::sizeHint();
+}
+
+QSize CardButton::minimumSizeHint() const
+{
+    return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
+}
+
+bool CardButton::hasHeightForWidth() const
+{
+    return layout() && layout()->hasHeightForWidth();
+}
+
+int CardButton::heightForWidth(int width) const
+{
+    return layout() ? layout()->totalHeightForWidth(width) : QPushButton::heightForWidth(width);
 }

@@ -8,6 +8,11 @@ class CardButton : public QPushButton {
     Q_OBJECT
 public:
     explicit CardButton(QWidget* parent = nullptr);
+    // As tall as its contents need.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

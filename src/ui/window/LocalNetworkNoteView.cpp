@@ -16,11 +16,12 @@ LocalNetworkNoteView::LocalNetworkNoteView(std::function<void()> onHide, QWidget
 {
     auto* what = new HubLabel(13, QFont::Normal, Aurora::paper);
     what->setText(Loc::t(QStringLiteral(
-        "Local Network access is off for Pelorin Hub, so if this Mac is off for a few days or your router is reset, "
+        "Local Network access is off for Pelorin Hub, so if this computer is off for a few days or your router is "
+        "reset, "
         "your phone won't be able to find it again by itself.")));
     auto* how = new HubLabel(12.5, QFont::Normal, Aurora::paperSoft);
-    how->setText(Loc::t(QStringLiteral("In Privacy & Security, click Local Network, then turn on Pelorin Hub.")));
-    auto* open = new QuietButton(Loc::t(QStringLiteral("Open Privacy & Security")), {.color = Aurora::ember, .height = 32});
+    how->setText(Loc::t(QStringLiteral("In your network settings, allow Pelorin Hub to use the local network.")));
+    auto* open = new QuietButton(Loc::t(QStringLiteral("Open Network Settings")), {.color = Aurora::ember, .height = 32});
     const QString hide = Loc::t(QStringLiteral("Hide"));
     m_hide->setAccessibleName(hide);
     m_hide->setToolTip(hide);

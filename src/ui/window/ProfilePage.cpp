@@ -10,7 +10,6 @@
 #include "GlyphButton.h"
 #include "HubLabel.h"
 #include "HubModel.h"
-#include "LinkButton.h"
 #include "LocalNetworkNoteView.h"
 #include "Loc.h"
 #include "Pill.h"
@@ -44,7 +43,7 @@ ProfilePage::ProfilePage(const WindowContext& context, const QString& profileId,
     , m_context(context)
     , m_id(profileId)
     , m_avatar(new Avatar(profileId, {}, 44))
-    , m_name(new HubLabel(26, QFont::DemiBold, Aurora::paper, false))
+    , m_name(new HubLabel(26, QFont::DemiBold, Aurora::paper))
     , m_problemPill(new PillButton({}, QStringLiteral("problem")))
     , m_state(new Pill({}, QStringLiteral("plain")))
     , m_line(new HubLabel(13, QFont::Normal, Aurora::paperSoft))
@@ -82,13 +81,22 @@ ProfilePage::ProfilePage(const WindowContext& context, const QString& profileId,
     titles->addWidget(m_name);
     titles->addLayout(pills);
     titles->addWidget(m_line);
-    auto* header = new QHBoxLayout;
+    auto* identity = new QHBoxLayout;
+    identity->setSpacing(12);
+    identity->addWidget(m_avatar, 0, Qt::AlignTop);
+    identity->addLayout(titles, 1);
+    // The actions keep a row of their own at the right, so that a long
+    // name and long translations fit the narrowest window.
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(10);
+    actions->addStretch();
+    actions->addWidget(m_code);
+    actions->addWidget(library);
+    actions->addWidget(more);
+    auto* header = new QVBoxLayout;
     header->setSpacing(10);
-    header->addWidget(m_avatar, 0, Qt::AlignTop);
-    header->addLayout(titles, 1);
-    header->addWidget(m_code, 0, Qt::AlignTop);
-    header->addWidget(library, 0, Qt::AlignTop);
-    header->addWidget(more, 0, Qt::AlignTop);
+    header->addLayout(identity);
+    header->addLayout(actions);
 
     m_problemsLayout->setContentsMargins(0, 0, 0, 0);
     m_problemsLayout->setSpacing(8);
@@ -102,13 +110,14 @@ ProfilePage::ProfilePage(const WindowContext& context, const QString& profileId,
     space->layout()->addWidget(m_free);
     static_cast<QVBoxLayout*>(space->layout())->addStretch();
 
-    m_folderCard->setAccessibleName(Loc::t(QStringLiteral("Open the folder in Finder")));
+    m_folderCard->setAccessibleName(Loc::t(QStringLiteral("Open the folder in the file manager")));
     m_folderCard->setCursor(Qt::PointingHandCursor);
     m_folderCard->setMinimumHeight(cardHeight);
     m_folderText->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* link = new LinkButton(Loc::t(QStringLiteral("Open in Finder")));
+    // Reads as a link; the whole card is the button.
+    auto* link = new HubLabel(13, QFont::DemiBold, Aurora::bloom);
+    link->setText(Loc::t(QStringLiteral("Open in the file manager")));
     link->setAttribute(Qt::WA_TransparentForMouseEvents);
-    link->setFocusPolicy(Qt::NoFocus);
     auto* folderLayout = new QVBoxLayout(m_folderCard);
     folderLayout->setContentsMargins(14, 14, 14, 14);
     folderLayout->setSpacing(4);
@@ -133,6 +142,13 @@ ProfilePage::ProfilePage(const WindowContext& context, const QString& profileId,
     phones->layout()->addWidget(m_phoneScroll);
     static_cast<QVBoxLayout*>(phones->layout())->addStretch();
 
+    // Three equal cards whatever their contents; the folder card grows to
+    // its wrapped path.
+    for (QWidget* card : std::initializer_list<QWidget*>{space, m_folderCard, phones}) {
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(card->hasHeightForWidth());
+        card->setSizePolicy(policy);
+    }
     auto* cards = new QHBoxLayout;
     cards->setSpacing(12);
     cards->addWidget(space, 1);
@@ -177,7 +193,8 @@ void ProfilePage::followProfile()
         m_avatar->setProfile(person.id, person.name);
         m_name->setText(person.name);
         m_folder = person.folder;
-        m_folderText->setText(person.folder);
+        // Paths have no spaces: let the line break after any separator.
+        m_folderText->setText(QString(person.folder).replace(u'/', QStringLiteral("/\u200B")));
     }
 }
 

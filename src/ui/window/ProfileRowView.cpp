@@ -39,8 +39,10 @@ ProfileRowView::ProfileRowView(QWidget* parent)
     top->addStretch();
     auto* middle = new QVBoxLayout;
     middle->setSpacing(3);
+    middle->addStretch();
     middle->addLayout(top);
     middle->addWidget(m_phones);
+    middle->addStretch();
     auto* right = new QVBoxLayout;
     right->setSpacing(1);
     right->addWidget(m_count, 0, Qt::AlignRight);

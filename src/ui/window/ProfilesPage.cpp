@@ -5,6 +5,7 @@
 #include "Aurora.h"
 #include "Card.h"
 #include "ConfigStore.h"
+#include "Firewall.h"
 #include "FirewallNote.h"
 #include "Glyph.h"
 #include "HubLabel.h"
@@ -110,24 +111,11 @@ void ProfilesPage::followService()
 
 void ProfilesPage::followFirewall()
 {
-    switch (m_context.hub.firewall()) {
-    case FirewallView::blockedApp:
-        m_firewall->setText(Loc::t(QStringLiteral(
-            "The Mac's firewall is blocking Pelorin Hub, so your phone can't reach this Mac. In System Settings, open "
-            "Network, then Firewall, click Options, and set Pelorin Hub to Allow incoming connections.")));
-        m_firewall->show();
-        break;
-    case FirewallView::blockedAll:
-        m_firewall->setText(Loc::t(QStringLiteral(
-            "The Mac's firewall is set to block all incoming connections, so your phone can't reach this Mac. In "
-            "System Settings, open Network, then Firewall, click Options, and turn off “Block all incoming "
-            "connections”.")));
-        m_firewall->show();
-        break;
-    default:
-        m_firewall->hide();
-        break;
-    }
+    const FirewallView view = m_context.hub.firewall();
+    const bool blocked = view == FirewallView::blockedApp || view == FirewallView::blockedAll;
+    if (blocked)
+        m_firewall->setText(Firewall::text(view, m_context.config.port()));
+    m_firewall->setVisible(blocked);
 }
 
 void ProfilesPage::followPeople()
