@@ -177,7 +177,10 @@ struct Window {
         return state;
     }
 
-    void apply(const QList<PersonState>& states) { hub->apply(states, {}, QDateTime::currentDateTimeUtc()); }
+    void apply(const QList<PersonState>& states, const PhonesByProfile& shown = {})
+    {
+        hub->apply(states, shown, QDateTime::currentDateTimeUtc());
+    }
 
     HubWindowView* open(const QSize& size = WindowSizes::main)
     {
@@ -676,7 +679,8 @@ private Q_SLOTS:
         benState.free = 0;
         benState.total = 1000000000;
         benState.damaged = DamagedCopies{.waiting = 2, .gone = 1};
-        w.apply({anaState, benState, Window::reached(cy)});
+        const PhonesByProfile shown{{ana.id, *anaState.phones}};
+        w.apply({anaState, benState, Window::reached(cy)}, shown);
         w.open();
         w.shoot(u"overview-stopped"_s);
         w.hub->setSelectedId(ben.id);
@@ -694,7 +698,7 @@ private Q_SLOTS:
         w.hub->setNotice(Notice{.text = Loc::t(u"Couldn't save your settings."_s), .warning = false});
         w.server->start();
         QVERIFY(QTest::qWaitFor([&] { return w.server->state() == ServerState::running(); }, 15000));
-        w.apply({anaState, benState, Window::reached(cy)});
+        w.apply({anaState, benState, Window::reached(cy)}, shown);
         w.shoot(u"overview-running"_s);
     }
 
