@@ -63,7 +63,7 @@ void DialogOverlay::build(const QString& title, const QString& message, const QS
         m_field->selectAll();
         layout->addWidget(m_field);
     }
-    m_cancel = new QuietButton(Loc::t(QStringLiteral("Cancel")), {});
+    m_cancel = new QuietButton(Loc::t(QStringLiteral("Cancel")), {.color = Aurora::paper});
     m_accept = new AccentButton(button);
     m_accept->setMinimumWidth(std::max(120, m_accept->sizeHint().width()));
     auto* buttons = new QHBoxLayout;

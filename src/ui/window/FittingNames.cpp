@@ -11,6 +11,7 @@ FittingNames::FittingNames(const QStringList& names, const QString& suffix, cons
     setFont(Aurora::font(12.5));
     setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setForegroundRole(QPalette::WindowText);
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText, Aurora::paperSoft);
     setPalette(colours);

@@ -35,7 +35,7 @@ NoProfilesView::NoProfilesView(const WindowContext& context, QWidget* parent)
         text->setText(Loc::t(QStringLiteral(
             "Pelorin Hub now keeps a profile for each person, each with their own folder. This folder becomes the "
             "first profile. Nothing is moved, and the phone stays paired.")));
-        m_code = new QuietButton(Loc::t(QStringLiteral("Show Pairing QR Code")), {});
+        m_code = new QuietButton(Loc::t(QStringLiteral("Show Pairing QR Code")), {.color = Aurora::paper});
         m_setUp = new AccentButton(Loc::t(QStringLiteral("Set Up Profiles")));
         buttons->addWidget(m_code);
         connect(m_code, &QPushButton::clicked, this, [&hub] { hub.setOneFolderCodeShown(true); });
