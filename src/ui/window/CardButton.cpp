@@ -5,9 +5,10 @@
 #include <QLayout>
 #include <QPainter>
 
-CardButton::CardButton(QWidget* parent)
+CardButton::CardButton(int floor, QWidget* parent)
     : QPushButton(parent)
 {
+    setMinimumHeight(floor);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
 }
@@ -30,14 +31,4 @@ QSize CardButton::sizeHint() const
 QSize CardButton::minimumSizeHint() const
 {
     return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
-}
-
-bool CardButton::hasHeightForWidth() const
-{
-    return layout() && layout()->hasHeightForWidth();
-}
-
-int CardButton::heightForWidth(int width) const
-{
-    return layout() ? layout()->totalHeightForWidth(width) : QPushButton::heightForWidth(width);
 }

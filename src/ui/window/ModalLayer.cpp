@@ -1,26 +1,33 @@
 #include "ModalLayer.h"
 
 #include <QEvent>
+#include <QGridLayout>
 #include <QMouseEvent>
 #include <QPainter>
 
 ModalLayer::ModalLayer(QWidget* parent)
     : QWidget(parent)
 {
+    // The box sits in the middle; the layout gives it the height its
+    // wrapped lines need at its width.
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
     hide();
     parent->installEventFilter(this);
 }
 
 void ModalLayer::setBox(QWidget* box)
 {
-    if (m_box && m_box != box)
+    if (m_box && m_box != box) {
+        m_box->hide();
         m_box->deleteLater();
+    }
     m_box = box;
     if (!box) {
         hide();
         return;
     }
-    box->setParent(this);
+    static_cast<QGridLayout*>(layout())->addWidget(box, 0, 0, Qt::AlignCenter);
     box->show();
     place();
     show();
@@ -29,16 +36,8 @@ void ModalLayer::setBox(QWidget* box)
 
 void ModalLayer::place()
 {
-    if (!parentWidget())
-        return;
-    setGeometry(parentWidget()->rect());
-    if (!m_box)
-        return;
-    const QSize room = size() - QSize(48, 48);
-    QSize wanted = m_box->sizeHint().expandedTo(m_box->minimumSize()).boundedTo(room);
-    if (m_box->hasHeightForWidth())
-        wanted.setHeight(std::min(room.height(), m_box->heightForWidth(wanted.width())));
-    m_box->setGeometry(QRect(QPoint((width() - wanted.width()) / 2, (height() - wanted.height()) / 2), wanted));
+    if (parentWidget())
+        setGeometry(parentWidget()->rect());
 }
 
 bool ModalLayer::eventFilter(QObject* watched, QEvent* event)

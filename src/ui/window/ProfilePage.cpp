@@ -6,6 +6,7 @@
 #include "Avatar.h"
 #include "Card.h"
 #include "CardButton.h"
+#include "ElidedLabel.h"
 #include "ConfigStore.h"
 #include "GlyphButton.h"
 #include "HubLabel.h"
@@ -54,8 +55,8 @@ ProfilePage::ProfilePage(const WindowContext& context, const QString& profileId,
     , m_localNote(new LocalNetworkNoteView([this] { m_context.hub.hideLocalNetworkNote(); }))
     , m_bytes(new HubLabel(22, QFont::DemiBold, Aurora::paper, false))
     , m_free(new HubLabel(12, QFont::Normal, Aurora::paperFaint))
-    , m_folderText(new HubLabel(12.5, QFont::Normal, Aurora::paper))
-    , m_folderCard(new CardButton)
+    , m_folderText(new ElidedLabel(Qt::ElideMiddle, 12.5, QFont::Normal, Aurora::paper))
+    , m_folderCard(new CardButton(cardHeight))
     , m_phonesHeading(caption({}))
     , m_phoneList(new HubLabel(13, QFont::Normal, Aurora::paper))
     , m_phoneScroll(new QScrollArea)
@@ -112,11 +113,10 @@ ProfilePage::ProfilePage(const WindowContext& context, const QString& profileId,
 
     m_folderCard->setAccessibleName(Loc::t(QStringLiteral("Open the folder in the file manager")));
     m_folderCard->setCursor(Qt::PointingHandCursor);
-    m_folderCard->setMinimumHeight(cardHeight);
     m_folderText->setAttribute(Qt::WA_TransparentForMouseEvents);
     // Reads as a link; the whole card is the button.
-    auto* link = new HubLabel(13, QFont::DemiBold, Aurora::bloom);
-    link->setText(Loc::t(QStringLiteral("Open in the file manager")));
+    auto* link = new ElidedLabel(Qt::ElideRight, 13, QFont::DemiBold, Aurora::bloom);
+    link->setFullText(Loc::t(QStringLiteral("Open in the file manager")));
     link->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* folderLayout = new QVBoxLayout(m_folderCard);
     folderLayout->setContentsMargins(14, 14, 14, 14);
@@ -144,11 +144,8 @@ ProfilePage::ProfilePage(const WindowContext& context, const QString& profileId,
 
     // Three equal cards whatever their contents; the folder card grows to
     // its wrapped path.
-    for (QWidget* card : std::initializer_list<QWidget*>{space, m_folderCard, phones}) {
-        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        policy.setHeightForWidth(card->hasHeightForWidth());
-        card->setSizePolicy(policy);
-    }
+    for (QWidget* card : std::initializer_list<QWidget*>{space, m_folderCard, phones})
+        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* cards = new QHBoxLayout;
     cards->setSpacing(12);
     cards->addWidget(space, 1);
@@ -193,8 +190,7 @@ void ProfilePage::followProfile()
         m_avatar->setProfile(person.id, person.name);
         m_name->setText(person.name);
         m_folder = person.folder;
-        // Paths have no spaces: let the line break after any separator.
-        m_folderText->setText(QString(person.folder).replace(u'/', QStringLiteral("/\u200B")));
+        m_folderText->setFullText(person.folder);
     }
 }
 

@@ -7,6 +7,7 @@
 
 class ActivityCard;
 class Avatar;
+class ElidedLabel;
 class HubLabel;
 class LocalNetworkNoteView;
 class PillButton;
@@ -57,7 +58,7 @@ private:
     LocalNetworkNoteView* m_localNote;
     HubLabel* m_bytes;
     HubLabel* m_free;
-    HubLabel* m_folderText;
+    ElidedLabel* m_folderText;
     QPushButton* m_folderCard;
     HubLabel* m_phonesHeading;
     HubLabel* m_phoneList;
