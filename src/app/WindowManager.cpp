@@ -80,7 +80,14 @@ void WindowManager::showMain()
         bringForward(m_mainWindow);
         return;
     }
-    auto* window = new TopWindow(QStringLiteral("Pelorin Hub"), new HubWindowView(m_hub));
+    auto* view = new HubWindowView({.hub = m_hub,
+                                    .config = m_config,
+                                    .store = m_profiles,
+                                    .server = m_server,
+                                    .updates = *m_updates,
+                                    .showSetupWizard = [this] { showSetupWizard(); },
+                                    .isLaptop = PowerSourceSysfs::read(PowerSourceSysfs::defaultRoot()).hasBattery});
+    auto* window = new TopWindow(QStringLiteral("Pelorin Hub"), view);
     if (m_noTrayNoticeDue) {
         m_noTrayNoticeDue = false;
         window->addBanner(new NoTrayNotice([this] { quit(); }));

@@ -24,10 +24,18 @@ void Avatar::setProfile(const QString& id, const QString& name)
 void Avatar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    paint(painter, QRectF(0, 0, m_size, m_size), m_id, m_name);
+}
+
+void Avatar::paint(QPainter& painter, const QRectF& box, const QString& id, const QString& name)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Aurora::avatarColor(m_id));
-    painter.drawEllipse(QRectF(0, 0, m_size, m_size));
+    painter.setBrush(Aurora::avatarColor(id));
+    painter.drawEllipse(box);
+    painter.setFont(Aurora::font(0.46 * box.height(), QFont::Bold));
     painter.setPen(QColor(0x05, 0x10, 0x22));
-    painter.drawText(rect(), Qt::AlignCenter, Aurora::initial(m_name));
+    painter.drawText(box, Qt::AlignCenter, Aurora::initial(name));
+    painter.restore();
 }

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 // A profile's initial on a circle in the profile's own colour.
 class Avatar : public QWidget {
     Q_OBJECT
@@ -10,6 +12,8 @@ public:
 
     void setProfile(const QString& id, const QString& name);
     QSize sizeHint() const override { return {m_size, m_size}; }
+    // Draws the avatar of a profile into `box`.
+    static void paint(QPainter& painter, const QRectF& box, const QString& id, const QString& name);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

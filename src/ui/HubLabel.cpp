@@ -8,6 +8,8 @@ HubLabel::HubLabel(qreal pixels, QFont::Weight weight, const QColor& color, bool
     setFont(Aurora::font(pixels, weight));
     setWordWrap(wrap);
     setTextFormat(Qt::PlainText);
+    // Inside a button a label would take the button's text role.
+    setForegroundRole(QPalette::WindowText);
     setColor(color);
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "TintBox.h"
+
+class HubLabel;
+class QPushButton;
+
+// A warning that the firewall keeps phones out, with a button to the
+// firewall's settings.
+class FirewallNote : public TintBox {
+    Q_OBJECT
+public:
+    explicit FirewallNote(const QString& text, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const;
+    QPushButton* openButton() const { return m_open; }
+
+private:
+    HubLabel* m_text;
+    QPushButton* m_open;
+};

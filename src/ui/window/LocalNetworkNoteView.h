@@ -1,0 +1,20 @@
+#pragma once
+
+#include "TintBox.h"
+
+#include <functional>
+
+class GlyphButton;
+class QPushButton;
+
+// Tells that the local network is closed to the Hub, how to open it, and
+// can be hidden.
+class LocalNetworkNoteView : public TintBox {
+    Q_OBJECT
+public:
+    explicit LocalNetworkNoteView(std::function<void()> onHide, QWidget* parent = nullptr);
+    GlyphButton* hideButton() const { return m_hide; }
+
+private:
+    GlyphButton* m_hide;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QAbstractButton>
+
+class QPainter;
+
+// One item of the sidebar: a symbol and a title on a rounded highlight that
+// marks the current item and follows the pointer.
+class NavItem : public QAbstractButton {
+    Q_OBJECT
+public:
+    NavItem(const QString& title, bool selected, QWidget* parent = nullptr);
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+    QSize sizeHint() const override { return {180, 36}; }
+
+    // The highlight behind an item, shared with the profile rows.
+    static void paintBackground(QPainter& painter, const QRectF& box, bool selected, bool hover);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_selected;
+};

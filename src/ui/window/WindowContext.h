@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+class ConfigStore;
+class HubModel;
+class ProfilesStore;
+class ServerController;
+class Updates;
+
+// What the hub window and its pages read and act on.
+struct WindowContext {
+    HubModel& hub;
+    ConfigStore& config;
+    ProfilesStore& store;
+    ServerController& server;
+    Updates& updates;
+    // Asks the window manager for the setup wizard.
+    std::function<void()> showSetupWizard;
+    // Chooses the keep-awake caption of the settings page.
+    bool isLaptop = false;
+};
