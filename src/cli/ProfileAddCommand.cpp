@@ -87,9 +87,7 @@ QCoro::Task<int> run(QStringList arguments, CommandContext& context, CommandOutp
     const Expected<Profile, StoreError> added = co_await adding;
     if (!added.ok()) {
         const StoreError& error = added.error();
-        output.err(error.kind == StoreError::Kind::message
-                       ? error.description
-                       : Loc::tf(u"Couldn't set up that folder: {0}"_s, error.description));
+        output.err(error.folderText());
         co_return 1;
     }
     const QString possessive = ProfileText::possessive(added.value().name);

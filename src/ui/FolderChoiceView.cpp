@@ -23,12 +23,14 @@
 
 namespace {
 
+// The desktop's own folder chooser where the platform theme offers one (the
+// desktop portal's, KDE's, GTK's); Qt's dialog in the desktop's look
+// otherwise.
 QCoro::Task<std::optional<QString>> askForFolder(QPointer<QWidget> window, FolderChoiceModel::PanelRequest request)
 {
     QPointer<QFileDialog> panel = new QFileDialog(window, request.message, request.startFolder);
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly);
-    panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     panel->setLabelText(QFileDialog::LookIn, request.message);
     HubTheme::useDesktopLook(panel);
