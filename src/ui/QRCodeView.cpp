@@ -80,7 +80,9 @@ void QRCodeView::paintEvent(QPaintEvent*)
     // Modules on whole device pixels, without smoothing: crisp squares at
     // any scale factor that differ in width by at most one device pixel.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const qreal ratio = devicePixelRatioF();
+    // The scale from this widget's points to the pixels painted (the screen's
+    // or, when rendered, the target's).
+    const qreal ratio = painter.deviceTransform().m11();
     painter.scale(1 / ratio, 1 / ratio);
     const qreal step = m_edge * ratio / m_modules;
     auto edge = [step](int index) { return int(std::lround(index * step)); };

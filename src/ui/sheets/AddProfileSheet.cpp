@@ -182,6 +182,7 @@ void AddProfileSheet::showCode()
     m_showCodeAnyway = m_hadPhones;
     m_waitView = new PairWaitView(*m_pairModel, QString());
     m_codeStep->layout()->addWidget(m_waitView);
+    m_waitView->show();
     refresh();
 }
 

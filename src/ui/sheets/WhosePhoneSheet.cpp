@@ -91,6 +91,7 @@ void WhosePhoneSheet::pick(const QString& id)
     setFocusProxy(nullptr);
     m_list->hide();
     layout()->addWidget(m_code);
+    m_code->show();
     setKeyButtons(nullptr, nullptr);
     m_code->setFocus();
 }
