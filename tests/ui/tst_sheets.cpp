@@ -218,6 +218,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_root.isValid());
+        // Suggested folders go under the home folder: a temporary one.
+        qputenv("HOME", m_root.filePath(u"home"_s).toUtf8());
         qputenv("XDG_CONFIG_HOME", m_root.filePath(u"config"_s).toUtf8());
         Loc::setPreferredLanguagesSource([] { return QStringList{u"en-US"_s}; });
     }
@@ -315,6 +317,7 @@ private Q_SLOTS:
         typeName(sheet->nameField(), u"Ana"_s);
         QVERIFY(QTest::qWaitFor([&] { return sheet->mainButton()->isEnabled(); }, 30000));
         const QString folder = *sheet->folder().useFolder();
+        QVERIFY(folder.startsWith(m_root.path()));
         QVERIFY(!hub->add(u"Other"_s, folder).id.isEmpty());
 
         QTest::mouseClick(sheet->mainButton(), Qt::LeftButton);

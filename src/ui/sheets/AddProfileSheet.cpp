@@ -20,7 +20,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -45,7 +44,7 @@ AddProfileSheet::AddProfileSheet(ProfilesStore& store, ConfigStore& config, QWid
     , m_folder(store, QString(), std::nullopt, std::nullopt, FolderChoiceView::services(this))
     , m_header(new HubLabel(20, QFont::DemiBold, Aurora::paper, false))
     , m_stepLabel(new HubLabel(13, QFont::Normal, Aurora::paperFaint, false))
-    , m_steps(new QStackedWidget)
+    , m_nameStep(new QWidget)
     , m_nameTitle(new HubLabel(15, QFont::DemiBold, Aurora::paper))
     , m_name(new HubField(QString(), ProfileRules::maxNameLength))
     , m_example(new HubLabel(12, QFont::Normal, Aurora::paperFaint))
@@ -63,8 +62,7 @@ AddProfileSheet::AddProfileSheet(ProfilesStore& store, ConfigStore& config, QWid
     header->addStretch();
     header->addWidget(m_stepLabel, 0, Qt::AlignBottom);
 
-    auto* nameStep = new QWidget;
-    auto* nameLayout = new QVBoxLayout(nameStep);
+    auto* nameLayout = new QVBoxLayout(m_nameStep);
     nameLayout->setContentsMargins(0, 0, 0, 0);
     nameLayout->setSpacing(8);
     nameLayout->addWidget(m_nameTitle);
@@ -72,7 +70,6 @@ AddProfileSheet::AddProfileSheet(ProfilesStore& store, ConfigStore& config, QWid
     nameLayout->addWidget(m_example);
     nameLayout->addSpacing(14);
     nameLayout->addWidget(m_folderView);
-    nameLayout->addStretch();
 
     auto* codeLayout = new QVBoxLayout(m_codeStep);
     codeLayout->setContentsMargins(0, 0, 0, 0);
@@ -80,9 +77,8 @@ AddProfileSheet::AddProfileSheet(ProfilesStore& store, ConfigStore& config, QWid
     codeLayout->addWidget(m_setUpTitle);
     codeLayout->addWidget(m_setUpText);
 
-    m_steps->addWidget(nameStep);
-    m_steps->addWidget(m_codeStep);
-    m_codeStep->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    // One step at a time; the sheet takes the height of the one shown.
+    m_codeStep->hide();
 
     m_bar->addButton(m_cancel);
     m_bar->addButton(m_showCode);
@@ -94,7 +90,8 @@ AddProfileSheet::AddProfileSheet(ProfilesStore& store, ConfigStore& config, QWid
     layout->setSpacing(18);
     layout->addLayout(header);
     layout->addWidget(hairline());
-    layout->addWidget(m_steps);
+    layout->addWidget(m_nameStep);
+    layout->addWidget(m_codeStep);
     layout->addWidget(hairline());
     layout->addWidget(m_bar);
 
@@ -164,14 +161,12 @@ QCoro::Task<> AddProfileSheet::add(QString name, QString folder)
     }
     m_added = added.value();
     m_pairModel = std::make_unique<PairWaitModel>(*m_added, m_config.port());
-    m_codeStep->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     if (!m_hadPhones)
         showCode();
     else
         refresh();
-    // The sheet takes the height of the step shown.
-    m_steps->currentWidget()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    m_steps->setCurrentWidget(m_codeStep);
+    m_nameStep->hide();
+    m_codeStep->show();
     m_main->setFocus();
 }
 

@@ -14,7 +14,6 @@ class HubField;
 class HubLabel;
 class PairWaitModel;
 class PairWaitView;
-class QStackedWidget;
 class QuietButton;
 class SheetBar;
 
@@ -62,7 +61,7 @@ private:
 
     HubLabel* m_header;
     HubLabel* m_stepLabel;
-    QStackedWidget* m_steps;
+    QWidget* m_nameStep;
     HubLabel* m_nameTitle;
     HubField* m_name;
     HubLabel* m_example;
