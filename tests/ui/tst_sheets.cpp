@@ -141,17 +141,21 @@ struct Shown {
     // and the current language. The sheet must fit the smallest window.
     void shoot(const QString& name)
     {
-        QCoreApplication::processEvents();
+        settle();
         const QString folder = screenshotFolder();
         QVERIFY(sheet->grab().save(folder + u"/sheet-%1-%2.png"_s.arg(name, Loc::current())));
         host->resize(900, 620);
-        QCoreApplication::processEvents();
+        settle();
         QVERIFY2(sheet->height() + 40 <= 620 && sheet->width() + 40 <= 900,
                  qPrintable(u"%1 is %2 × %3"_s.arg(name).arg(sheet->width()).arg(sheet->height())));
         QVERIFY(host->grab().save(folder + u"/sheet-%1-minimum-%2.png"_s.arg(name, Loc::current())));
         host->resize(1000, 700);
-        QCoreApplication::processEvents();
+        settle();
     }
+
+    // A change of the contents reaches the sheet's size and its host's
+    // layout over a few turns of the event loop.
+    static void settle() { QTest::qWait(40); }
 
     // Shoots in both languages, coming back to the current one.
     void shootBoth(const QString& name)

@@ -51,7 +51,12 @@ FirstProfileSheet::FirstProfileSheet(HubModel& hub, ConfigStore& config, QWidget
     connect(m_later, &QPushButton::clicked, this, &HubSheet::dismissed);
     connect(m_continue, &QPushButton::clicked, this, &FirstProfileSheet::confirm);
     setKeyButtons(m_continue, m_later);
-    connect(Loc::notifier(), &LocNotifier::changed, this, &FirstProfileSheet::refresh);
+    connect(Loc::notifier(), &LocNotifier::changed, this, [this] {
+        refresh();
+        // The phone line is worded in the language it was read in.
+        if (m_phoneLineAsked)
+            readPhoneLine();
+    });
     refresh();
     keepWidth(SheetSizes::narrowSheetWidth);
     setFocusProxy(m_name);
