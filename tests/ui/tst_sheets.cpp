@@ -134,7 +134,6 @@ struct Shown {
         host->show();
         QVERIFY(QTest::qWaitForWindowExposed(host.get()));
         host->activateWindow();
-        made->setFocus();
     }
 
     // The sheet at its own size and in the smallest window, under `name`

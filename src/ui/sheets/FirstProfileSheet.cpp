@@ -69,7 +69,6 @@ void FirstProfileSheet::showEvent(QShowEvent* event)
         m_phoneLineAsked = true;
         readPhoneLine();
     }
-    m_name->setFocus();
 }
 
 QCoro::Task<> FirstProfileSheet::readPhoneLine()

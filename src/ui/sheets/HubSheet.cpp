@@ -2,6 +2,7 @@
 
 #include "Aurora.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
@@ -40,6 +41,14 @@ bool HubSheet::event(QEvent* event)
     if (event->type() == QEvent::LayoutRequest)
         fitHeight();
     return handled;
+}
+
+void HubSheet::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || (focused != this && !isAncestorOf(focused)))
+        setFocus(Qt::OtherFocusReason);
 }
 
 void HubSheet::setKeyButtons(QPushButton* onReturn, QPushButton* onEscape)

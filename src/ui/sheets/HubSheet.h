@@ -44,6 +44,9 @@ protected:
     void setKeyButtons(QPushButton* onReturn, QPushButton* onEscape);
 
     bool event(QEvent* event) override;
+    // Takes the keyboard focus (its focus proxy's, when it has one) unless
+    // something inside already has it, so Return and Escape reach it.
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
