@@ -432,6 +432,61 @@ private Q_SLOTS:
         QCOMPARE(sheet->pairModel()->key(), FolderKeys::readKey(library));
     }
 
+    void olderBackupInsideTheFolder_data()
+    {
+        QTest::addColumn<bool>("keepUsing");
+        QTest::newRow("Yes, keep using it") << true;
+        QTest::newRow("No, start new") << false;
+    }
+
+    // A folder holding an older backup of the person: the question, and
+    // each answer moves the choice and checks it again.
+    void olderBackupInsideTheFolder()
+    {
+        QFETCH(bool, keepUsing);
+        if (!SimulatedLibrary::missing().isEmpty())
+            QSKIP(qPrintable(u"needs the real backup service: "_s + SimulatedLibrary::missing()));
+        auto hub = newHub();
+        const QString photos = m_root.filePath(u"hub%1/Photos"_s.arg(m_hubs));
+        const QString library = photos + u"/Ana"_s;
+        QVERIFY(QDir().mkpath(library));
+        const QString filled = SimulatedLibrary::fill(library, {{u"Old Phone"_s, 1}});
+        QVERIFY2(filled.isEmpty(), qPrintable(filled));
+
+        Shown shown(hub->sheet(SheetKind::addProfile));
+        auto* sheet = qobject_cast<AddProfileSheet*>(shown.sheet.data());
+        typeName(sheet->nameField(), u"Ana"_s);
+        sheet->folder().pick(photos);
+        QVERIFY(QTest::qWaitFor([&] {
+            return sheet->folder().check() && sheet->folder().check()->kind == FolderKind::backupInside
+                   && sheet->folder().counted();
+        }, 60000));
+        const FolderCheck asked = *sheet->folder().check();
+        // The name as typed: a possessive would read "de de Ana" in Spanish.
+        QVERIFY(showsText(sheet, u"There's an older backup of Ana in this folder. Keep using it?"_s));
+        Loc::choose(u"es"_s);
+        QVERIFY(showsText(sheet, u"Hay un respaldo anterior de Ana en esta carpeta. ¿Seguir usándolo?"_s));
+        Loc::choose(u"en"_s);
+        QVERIFY(!sheet->mainButton()->isEnabled());
+        if (keepUsing)
+            shown.shootBoth(u"add-profile-1-older-backup"_s);
+
+        const QString answer = Loc::t(keepUsing ? u"Yes, keep using it"_s : u"No, start new"_s);
+        QPushButton* button = nullptr;
+        for (QPushButton* candidate : sheet->findChildren<QPushButton*>()) {
+            if (candidate->isVisible() && candidate->text() == answer)
+                button = candidate;
+        }
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        const QString chosen = keepUsing ? *asked.insideBackup : *asked.newFolderIfNo;
+        QCOMPARE(sheet->folder().folder(), chosen);
+        QVERIFY(sheet->folder().userPicked());
+        QVERIFY(QTest::qWaitFor([&] { return sheet->mainButton()->isEnabled(); }, 30000));
+        QCOMPARE(sheet->folder().check()->kind, keepUsing ? FolderKind::isBackup : FolderKind::newFolder);
+        QCOMPARE(sheet->folder().useFolder(), std::optional(chosen));
+    }
+
     void addPhonePairsTheSimulatedPhone_data() { languages(); }
 
     // One of three profiles: the code as drawn pairs the simulated phone,
