@@ -14,7 +14,6 @@ public:
     explicit OneFolderCodeSheet(ConfigStore& config, QWidget* parent = nullptr);
 
     QRCodeView* code() const { return m_code; }
-    QuietButton* closeButton() const { return m_close; }
 
 protected:
     void showEvent(QShowEvent* event) override;

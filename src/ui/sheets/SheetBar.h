@@ -16,7 +16,6 @@ public:
     void addButton(QPushButton* button);
     // Empty hides the line.
     void setError(const QString& error);
-    HubLabel* errorLabel() const { return m_error; }
 
 private:
     HubLabel* m_error;
