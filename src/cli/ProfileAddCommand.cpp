@@ -67,8 +67,7 @@ QCoro::Task<int> run(QStringList arguments, CommandContext& context, CommandOutp
     if (check.kind == FolderKind::backupInside) {
         // The sheet asks; here the user answers by naming one of the two
         // folders.
-        output.err(Loc::tf(u"There's an older backup of {0} in this folder. Keep using it?"_s,
-                           ProfileText::possessive(name)));
+        output.err(choice.olderBackupQuestion());
         output.err(Loc::t(u"Yes, keep using it"_s) + u": "_s + check.insideBackup.value_or(QString()));
         output.err(Loc::t(u"No, start new"_s) + u": "_s + check.newFolderIfNo.value_or(QString()));
         co_return 1;
@@ -87,9 +86,7 @@ QCoro::Task<int> run(QStringList arguments, CommandContext& context, CommandOutp
     const Expected<Profile, StoreError> added = co_await adding;
     if (!added.ok()) {
         const StoreError& error = added.error();
-        output.err(error.kind == StoreError::Kind::message
-                       ? error.description
-                       : Loc::tf(u"Couldn't set up that folder: {0}"_s, error.description));
+        output.err(error.folderText());
         co_return 1;
     }
     const QString possessive = ProfileText::possessive(added.value().name);

@@ -206,6 +206,11 @@ QString FolderChoiceModel::noteText() const
     return QString();
 }
 
+QString FolderChoiceModel::olderBackupQuestion() const
+{
+    return Loc::tf(QStringLiteral("There's an older backup of {0} in this folder. Keep using it?"), m_name.trimmed());
+}
+
 QString FolderChoiceModel::foundTitle() const
 {
     if (FolderPaths::lastComponent(m_folder).compare(FolderPaths::folderName(m_name), Qt::CaseInsensitive) == 0)

@@ -109,6 +109,10 @@ public:
     QString noteText() const;
     // The heading for a folder that already holds a backup.
     QString foundTitle() const;
+    // The question for an older backup of the person inside the folder,
+    // with the name as typed ("of Ana", "de Ana"): a possessive there would
+    // read "de de Ana" in Spanish.
+    QString olderBackupQuestion() const;
     // The found library's phones and last backup.
     QString infoPhones() const;
     // "1 photo or video", "1,234 photos and videos", or empty.

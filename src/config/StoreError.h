@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KeyError.h"
+#include "Loc.h"
 
 #include <QString>
 
@@ -22,6 +23,15 @@ struct StoreError {
     static StoreError key(const KeyError& error)
     {
         return {error.kind == KeyError::Kind::file ? Kind::file : Kind::key, error.description()};
+    }
+
+    // What a user who chose a folder for a new profile is shown: the store's
+    // own sentence, or the system's reason after "Couldn't set up that folder".
+    QString folderText() const
+    {
+        if (kind == Kind::message)
+            return description;
+        return Loc::tf(QStringLiteral("Couldn't set up that folder: {0}"), description);
     }
 
     friend bool operator==(const StoreError&, const StoreError&) = default;

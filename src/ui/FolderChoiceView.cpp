@@ -23,12 +23,14 @@
 
 namespace {
 
+// The desktop's own folder chooser where the platform theme offers one (the
+// desktop portal's, KDE's, GTK's); Qt's dialog in the desktop's look
+// otherwise.
 QCoro::Task<std::optional<QString>> askForFolder(QPointer<QWidget> window, FolderChoiceModel::PanelRequest request)
 {
     QPointer<QFileDialog> panel = new QFileDialog(window, request.message, request.startFolder);
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly);
-    panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     panel->setLabelText(QFileDialog::LookIn, request.message);
     HubTheme::useDesktopLook(panel);
@@ -75,7 +77,7 @@ FolderChoiceView::FolderChoiceView(FolderChoiceModel& model, QWidget* parent)
     answers->addWidget(m_startNew);
     answers->addStretch();
     auto* question = new QVBoxLayout(m_question);
-    question->setContentsMargins(0, 0, 0, 0);
+    question->setContentsMargins(0, 6, 0, 0);
     question->setSpacing(6);
     question->addWidget(m_questionText);
     question->addWidget(m_questionInfo);
@@ -143,8 +145,7 @@ void FolderChoiceView::refresh()
     const bool asking = check && kind == FolderKind::backupInside;
     m_question->setVisible(asking);
     if (asking) {
-        m_questionText->setText(Loc::tf(QStringLiteral("There's an older backup of {0} in this folder. Keep using it?"),
-                                        ProfileText::possessive(m_model.name().trimmed())));
+        m_questionText->setText(m_model.olderBackupQuestion());
         QStringList info;
         for (const QString& part : {m_model.infoPhones(), m_model.infoCount()}) {
             if (!part.isEmpty())

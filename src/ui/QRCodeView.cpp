@@ -77,10 +77,14 @@ void QRCodeView::paintEvent(QPaintEvent*)
         return;
     }
     painter.fillPath(shape, Qt::white);
-    // Module edges on whole pixels, without smoothing: crisp squares that
-    // differ in width by at most one pixel.
+    // Modules on whole device pixels, without smoothing: crisp squares at
+    // any scale factor that differ in width by at most one device pixel.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const qreal step = qreal(m_edge) / m_modules;
+    // The scale from this widget's points to the pixels painted (the screen's
+    // or, when rendered, the target's).
+    const qreal ratio = painter.deviceTransform().m11();
+    painter.scale(1 / ratio, 1 / ratio);
+    const qreal step = m_edge * ratio / m_modules;
     auto edge = [step](int index) { return int(std::lround(index * step)); };
     for (int y = 0; y < m_modules; ++y) {
         for (int x = 0; x < m_modules; ++x) {

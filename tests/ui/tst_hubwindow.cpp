@@ -127,7 +127,7 @@ struct Window {
         const ServiceLocation fixture{QStandardPaths::findExecutable(u"node"_s),
                                       QStringLiteral(SERVICE_FIXTURES "/health.js")};
         Timing quick;
-        quick.healthPollInterval = 0.05;
+        quick.healthPollInterval = std::chrono::milliseconds(50);
         server = std::make_unique<ServerController>(
             *config,
             [fixture, serviceCanStart]() -> std::optional<ServiceLocation> {

@@ -32,6 +32,7 @@
 #include "config/SimulatedLibrary.h"
 #include "faults/StallMeter.h"
 #include "model/ModelTestSupport.h"
+#include "support/CodeOnScreen.h"
 #include "support/ServiceRuns.h"
 
 #include <QCheckBox>
@@ -63,47 +64,6 @@ QJsonObject readJson(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-// Runs a child process while the event loop keeps going (the wizard polls
-// meanwhile); its standard output, or nothing when it failed.
-std::optional<QByteArray> runChild(const QString& program, const QStringList& arguments,
-                                   const QString& folder = {})
-{
-    QProcess child;
-    child.setWorkingDirectory(folder);
-    child.start(program, arguments);
-    if (!QTest::qWaitFor([&child] { return child.state() == QProcess::NotRunning; }, 60000)
-        || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        qWarning() << program << arguments << child.readAllStandardError();
-        return std::nullopt;
-    }
-    return child.readAllStandardOutput();
-}
-
-// The code as drawn on screen, on a white margin (the quiet zone the
-// window's dark background does not give), read back with zbarimg.
-std::optional<QString> decode(QWidget* code, const QString& file)
-{
-    const QImage drawn = code->grab().toImage();
-    QImage page(drawn.size() + QSize(80, 80), QImage::Format_RGB32);
-    page.fill(Qt::white);
-    QPainter(&page).drawImage(40, 40, drawn);
-    if (!page.save(file))
-        return std::nullopt;
-    const std::optional<QByteArray> text = runChild(QStandardPaths::findExecutable(u"zbarimg"_s),
-                                                    {u"--raw"_s, u"--quiet"_s, u"-Sdisable"_s, u"-Sqrcode.enable"_s, file});
-    if (!text)
-        return std::nullopt;
-    return QString::fromUtf8(*text).trimmed();
-}
-
-QString screenshotFolder()
-{
-    const QByteArray build = qgetenv("PELORIN_TEST_BINARY_DIR");
-    const QString root = build.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(build);
-    QDir(root).mkpath(u"screenshots"_s);
-    return root + u"/screenshots"_s;
 }
 
 // One first run in a home folder of its own: the configuration, the
@@ -271,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return run.model().key() == key; }, 10000));
         shoot(u"4-pairing"_s);
 
-        const std::optional<QString> payload = decode(wait->code(), run.home.filePath(u"code.png"_s));
+        const std::optional<QString> payload = decodeDrawnCode(wait->code(), run.home.filePath(u"code.png"_s));
         QVERIFY(payload);
         QCOMPARE(*payload, pairingPayload(run.config->port(), key, ConfigStore::lanIPv4s()));
 

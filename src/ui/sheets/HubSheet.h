@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -22,7 +24,8 @@ struct SheetContext {
 };
 
 // A sheet asks to be closed with `dismissed`; the window then writes the
-// model's flag back and deletes it.
+// model's flag back and deletes it. It draws its own rounded panel at its
+// own size; Return and Escape press the buttons it names for them.
 class HubSheet : public QWidget {
     Q_OBJECT
 public:
@@ -32,8 +35,29 @@ public:
 
 Q_SIGNALS:
     void dismissed();
+
+protected:
+    // The sheet keeps `width` and is always as tall as its contents need.
+    void keepWidth(int width);
+    // Return clicks `onReturn` and Escape clicks `onEscape`, each only while
+    // it is shown and enabled; either may be null.
+    void setKeyButtons(QPushButton* onReturn, QPushButton* onEscape);
+
+    bool event(QEvent* event) override;
+    // Takes the keyboard focus (its focus proxy's, when it has one) unless
+    // something inside already has it, so Return and Escape reach it.
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void fitHeight();
+
+    QPointer<QPushButton> m_onReturn;
+    QPointer<QPushButton> m_onEscape;
 };
 
 // The sheet of `kind`; `profileId` names the profile of the add-phone sheet.
+// Nothing for an add-phone sheet whose profile is not in the list.
 HubSheet* makeSheet(SheetKind kind, const SheetContext& context, const std::optional<QString>& profileId,
                     QWidget* parent = nullptr);

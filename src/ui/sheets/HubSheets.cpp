@@ -1,16 +1,31 @@
 #include "HubSheet.h"
 
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include "AddPhoneSheet.h"
+#include "AddProfileSheet.h"
+#include "ConfigStore.h"
+#include "FirstProfileSheet.h"
+#include "OneFolderCodeSheet.h"
+#include "ProfilesStore.h"
+#include "WhosePhoneSheet.h"
 
-HubSheet* makeSheet(SheetKind kind, const SheetContext&, const std::optional<QString>&, QWidget* parent)
+HubSheet* makeSheet(SheetKind kind, const SheetContext& context, const std::optional<QString>& profileId,
+                    QWidget* parent)
 {
-    auto* sheet = new HubSheet(parent);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->addWidget(new QLabel(QString::number(static_cast<int>(kind)), sheet));
-    auto* done = new QPushButton(QStringLiteral("Done"), sheet);
-    QObject::connect(done, &QPushButton::clicked, sheet, &HubSheet::dismissed);
-    layout->addWidget(done);
-    return sheet;
+    switch (kind) {
+    case SheetKind::addProfile:
+        return new AddProfileSheet(context.store, context.config, parent);
+    case SheetKind::addPhone: {
+        const std::optional<Profile> profile = profileId ? context.store.find(*profileId) : std::nullopt;
+        if (!profile)
+            return nullptr;
+        return new AddPhoneSheet(*profile, context.config.port(), parent);
+    }
+    case SheetKind::whosePhone:
+        return new WhosePhoneSheet(context.config, parent);
+    case SheetKind::firstProfile:
+        return new FirstProfileSheet(context.hub, context.config, parent);
+    case SheetKind::oneFolderCode:
+        return new OneFolderCodeSheet(context.config, parent);
+    }
+    return nullptr;
 }

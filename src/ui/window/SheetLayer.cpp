@@ -52,6 +52,11 @@ void SheetLayer::follow()
     m_profileId = next->second;
     HubSheet* sheet = makeSheet(m_kind, {m_context.hub, m_context.config, m_context.store, m_context.server},
                                 m_profileId, this);
+    if (!sheet) {
+        // The profile of an add-phone sheet went meanwhile.
+        m_context.hub.setAddPhoneFor(std::nullopt);
+        return;
+    }
     m_sheet = sheet;
     connect(sheet, &HubSheet::dismissed, this, [this, sheet, kind = m_kind] { dismiss(sheet, kind); });
     setBox(sheet);

@@ -36,14 +36,6 @@ SetupReadings withDefaults(SetupReadings readings, ConfigStore& config)
     return readings;
 }
 
-// The store's own sentence, or the system's reason in the wizard's words.
-QString shownError(const StoreError& error)
-{
-    if (error.kind == StoreError::Kind::message)
-        return error.description;
-    return Loc::tf(QStringLiteral("Couldn't set up that folder: {0}"), error.description);
-}
-
 } // namespace
 
 SetupWizardModel::SetupWizardModel(ConfigStore& config, ProfilesStore& store, ServerController& server,
@@ -195,7 +187,7 @@ QCoro::Task<> SetupWizardModel::ensureProfile()
             const QString name = m_name.trimmed();
             if (name != m_profile->name) {
                 if (const std::optional<StoreError> error = m_store.rename(id, name)) {
-                    fail(shownError(*error));
+                    fail(error->folderText());
                     co_return;
                 }
             }
@@ -206,7 +198,7 @@ QCoro::Task<> SetupWizardModel::ensureProfile()
             if (!self)
                 co_return;
             if (error) {
-                fail(shownError(*error));
+                fail(error->folderText());
                 co_return;
             }
             m_profile.reset();
@@ -223,7 +215,7 @@ QCoro::Task<> SetupWizardModel::ensureProfile()
             co_return;
         if (!added.ok()) {
             const StoreError& error = added.error();
-            fail(shownError(error));
+            fail(error.folderText());
             co_return;
         }
         const Profile profile = added.value();

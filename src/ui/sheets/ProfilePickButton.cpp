@@ -1,0 +1,59 @@
+#include "ProfilePickButton.h"
+
+#include "Aurora.h"
+#include "Avatar.h"
+#include "HubLabel.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int avatarSize = 28;
+constexpr int rowHeight = 48;
+constexpr qreal cornerRadius = 10;
+
+} // namespace
+
+ProfilePickButton::ProfilePickButton(const QString& id, const QString& name, QWidget* parent)
+    : QPushButton(parent)
+    , m_avatar(new Avatar(id, name, avatarSize))
+    , m_name(new HubLabel(15, QFont::Medium, Aurora::paper, false))
+{
+    setAccessibleName(name);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_name->setText(name);
+    m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* chevron = new HubLabel(17, QFont::Normal, Aurora::paperFaint, false);
+    chevron->setText(QStringLiteral("›"));
+    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 0, 14, 0);
+    layout->setSpacing(12);
+    layout->addWidget(m_avatar);
+    layout->addWidget(m_name, 1);
+    layout->addWidget(chevron);
+}
+
+QSize ProfilePickButton::sizeHint() const
+{
+    return {QPushButton::sizeHint().width(), rowHeight};
+}
+
+void ProfilePickButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    const bool lit = underMouse() || hasFocus() || isDown();
+    painter.fillPath(shape, lit ? Aurora::hairline : Aurora::panel);
+    if (hasFocus()) {
+        painter.setPen(QPen(Aurora::iris, 1.5));
+        painter.drawPath(shape);
+    }
+}
