@@ -33,6 +33,20 @@ arch=$(dpkg --print-architecture)
 stage=$work/root
 rm -rf "$stage"
 DESTDIR="$stage" cmake --install "$build" --strip > /dev/null
+strip --remove-section=.comment --remove-section=.note "$stage/usr/bin/pelorin-hub"
+modules=$stage/usr/share/pelorin-hub/Server/node_modules
+# The native module is architecture-dependent: it lives under /usr/lib and
+# the service's tree links to it.
+native=usr/lib/pelorin-hub/better-sqlite3
+mkdir -p "$stage/$native"
+mv "$modules/better-sqlite3/build" "$stage/$native/build"
+ln -s ../../../../../lib/pelorin-hub/better-sqlite3/build "$modules/better-sqlite3/build"
+# npm's own dotfiles (ignore lists, lint settings, its hidden lock file) are
+# of no use at run time; scripts keep their shebang's promise.
+find "$modules" -name '.*' -type f -delete
+find "$stage/usr/share/pelorin-hub/Server" -name '*.js' -type f | while read -r script; do
+    if [ "$(head -c 2 "$script")" = '#!' ]; then chmod 755 "$script"; fi
+done
 doc=$stage/usr/share/doc/pelorin-hub
 install -D -m 644 "$here/copyright" "$doc/copyright"
 sed -e "s/@VERSION@/$version/" -e "s/@SUITE@/$suite/" -e "s/@RELEASE@/$release/" "$here/changelog.in" \
@@ -46,7 +60,7 @@ shlibs=$work/shlibs
 mkdir -p "$shlibs/debian"
 printf 'Source: pelorin-hub\n\nPackage: pelorin-hub\nArchitecture: any\n' > "$shlibs/debian/control"
 libraries=$(cd "$shlibs" && dpkg-shlibdeps -O "$stage/usr/bin/pelorin-hub" \
-    "$stage/usr/share/pelorin-hub/Server/node_modules/better-sqlite3/build/Release/better_sqlite3.node" 2> /dev/null \
+    "$stage/$native/build/Release/better_sqlite3.node" 2> /dev/null \
     | sed -n 's/^shlibs:Depends=//p')
 
 mkdir -p "$stage/DEBIAN"

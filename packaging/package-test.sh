@@ -49,6 +49,8 @@ for deb in "$@"; do
             || fail "debootstrap failed, see $work/debootstrap-$suite.log"
         printf 'deb %s %s main\ndeb http://deb.debian.org/debian-security %s-security main\n' \
             "$mirror" "$suite" "$suite" > "$base/etc/apt/sources.list"
+        # A throwaway system: dpkg need not sync every file it writes.
+        echo force-unsafe-io > "$base/etc/dpkg/dpkg.cfg.d/unsafe-io"
         chroot "$base" apt-get -qq update
         touch "$base/.ready"
     fi
@@ -110,7 +112,9 @@ for deb in "$@"; do
 
     step "removing the package"
     in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq pelorin-hub > /dev/null 2>&1 || fail "apt remove"
-    left=$(while read -r file; do [ -e "$root$file" ] && [ ! -d "$root$file" ] && echo "$file"; done < "$work/package-files-$suite")
+    left=$(while read -r file; do
+        if [ -e "$root$file" ] && [ ! -d "$root$file" ]; then echo "$file"; fi
+    done < "$work/package-files-$suite")
     [ -z "$left" ] || fail "files left after removal: $left"
     [ -e "$root/usr/share/pelorin-hub" ] && fail "/usr/share/pelorin-hub is left after removal"
     [ -f "$root/home/ana/.config/TessalyHub/config.json" ] || fail "the user's configuration went with the package"
