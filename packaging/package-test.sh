@@ -34,26 +34,42 @@ as_user() {
         PATH=/usr/bin:/bin XDG_RUNTIME_DIR=/home/ana/.run "$@"
 }
 
+suite_of() {
+    case $1 in
+        *+deb12_*) echo bookworm ;;
+        *+deb13_*) echo trixie ;;
+        *) echo "package-test.sh: no Debian release in the name of $1" >&2; exit 2 ;;
+    esac
+}
+
+# A clean system per release, made by debootstrap; all at once, as most of
+# the time goes to downloads.
+make_base() {
+    base=$work/base-$1
+    rm -rf "$base"
+    debootstrap --variant=minbase "$1" "$base" "$mirror" > "$work/debootstrap-$1.log" 2>&1 || return 1
+    printf 'deb %s %s main\ndeb http://deb.debian.org/debian-security %s-security main\n' \
+        "$mirror" "$1" "$1" > "$base/etc/apt/sources.list"
+    # A throwaway system: dpkg need not sync every file it writes.
+    echo force-unsafe-io > "$base/etc/dpkg/dpkg.cfg.d/unsafe-io"
+    cp /etc/resolv.conf "$base/etc/resolv.conf"
+    chroot "$base" apt-get -qq update >> "$work/debootstrap-$1.log" 2>&1 || return 1
+    touch "$base/.ready"
+}
+for deb in "$@"; do
+    suite=$(suite_of "$deb")
+    if [ ! -f "$work/base-$suite/.ready" ]; then
+        step "creating a clean Debian $suite with debootstrap"
+        make_base "$suite" &
+    fi
+done
+wait
+
 for deb in "$@"; do
     deb=$(realpath "$deb")
-    case $deb in
-        *+deb12_*) suite=bookworm ;;
-        *+deb13_*) suite=trixie ;;
-        *) echo "package-test.sh: no Debian release in the name of $deb" >&2; exit 2 ;;
-    esac
+    suite=$(suite_of "$deb")
     base=$work/base-$suite
-    if [ ! -f "$base/.ready" ]; then
-        step "creating a clean Debian $suite with debootstrap"
-        rm -rf "$base"
-        debootstrap --variant=minbase "$suite" "$base" "$mirror" > "$work/debootstrap-$suite.log" 2>&1 \
-            || fail "debootstrap failed, see $work/debootstrap-$suite.log"
-        printf 'deb %s %s main\ndeb http://deb.debian.org/debian-security %s-security main\n' \
-            "$mirror" "$suite" "$suite" > "$base/etc/apt/sources.list"
-        # A throwaway system: dpkg need not sync every file it writes.
-        echo force-unsafe-io > "$base/etc/dpkg/dpkg.cfg.d/unsafe-io"
-        chroot "$base" apt-get -qq update
-        touch "$base/.ready"
-    fi
+    [ -f "$base/.ready" ] || fail "no clean system, see $work/debootstrap-$suite.log"
     root=$work/$suite
     rm -rf "$root"
     cp -a "$base" "$root"
