@@ -98,6 +98,10 @@ package: setup
 	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
 	    -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON $(LAUNCHER)
 	rm -rf $(PACKAGE_BUILD)/debs
+	@# The native modules compile one file each for minutes: both at once.
+	for suite in $(PACKAGE_SUITES); do \
+	    packaging/service-modules.sh $$suite $(PACKAGE_BUILD)/package/$$suite > $(PACKAGE_BUILD)/modules-$$suite.log 2>&1 & \
+	done; wait
 	for suite in $(PACKAGE_SUITES); do packaging/make-deb.sh $(PACKAGE_BUILD) $$suite $(PACKAGE_BUILD)/debs || exit 1; done
 	lintian --fail-on error,warning $(PACKAGE_BUILD)/debs/*.deb
 

@@ -18,9 +18,7 @@ esac
 work=$build/package/$suite
 
 # The service's modules, built again only when its lock file changed.
-if [ ! -f "$work/node-abi" ] || ! cmp -s "$here/../Server/package-lock.json" "$work/Server/package-lock.json"; then
-    "$here/service-modules.sh" "$suite" "$work"
-fi
+"$here/service-modules.sh" "$suite" "$work"
 abi=$(cat "$work/node-abi")
 node_major=$(cut -d. -f1 "$work/node-version")
 

@@ -3,11 +3,17 @@
 # ships, so its native SQLite module loads in that Node:
 #   service-modules.sh SUITE FOLDER
 # leaves FOLDER/Server/node_modules (production modules only, no build
-# leftovers) and FOLDER/node-abi (the Node module version, e.g. 108). The
+# leftovers), FOLDER/node-version and FOLDER/node-abi (the Node module
+# version, e.g. 108); again only when the service's lock file changed. The
 # Node headers come from the release's libnode-dev and libuv1-dev packages.
 set -eu
 suite=$1; folder=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")" && pwd)
+# Built before from the same lock file: nothing to do.
+if cmp -s "$here/../Server/package-lock.json" "$folder/built-from.lock"; then
+    exit 0
+fi
+rm -f "$folder/built-from.lock" "$folder/apt/lists/ready"  # fresh package lists
 mkdir -p "$folder/debs"
 rm -rf "$folder/headers" "$folder/Server"
 (cd "$folder/debs" && rm -f ./*.deb && "$here/debian-apt.sh" "$folder" "$suite" apt-get -qq download libnode-dev libuv1-dev)
@@ -31,3 +37,4 @@ find "$sqlite/build" -mindepth 1 -maxdepth 1 ! -name Release -exec rm -rf {} +
 find "$sqlite/build/Release" -mindepth 1 ! -name better_sqlite3.node -exec rm -rf {} +
 rm -rf "$sqlite/deps" "$sqlite/src"
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "$sqlite/build/Release/better_sqlite3.node"
+cp "$here/../Server/package-lock.json" "$folder/built-from.lock"
