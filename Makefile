@@ -4,7 +4,15 @@
 #                   backup service's tests, then every CTest program
 # and, before a release or in CI:
 #   make check-all  make test, then the suite again under AddressSanitizer
-#                   and UndefinedBehaviorSanitizer, then the fuzz targets
+#                   and UndefinedBehaviorSanitizer, then the fuzz targets,
+#                   then the package test
+# and for a Debian package:
+#   make package       pelorin-hub_<version>+deb12_<arch>.deb for Debian 12 and
+#                      ..._<version>+deb13_<arch>.deb for Debian 13, in
+#                      build-package/debs, checked by lintian
+#   make package-test  the packages installed into clean Debian 12 and 13
+#                      systems (debootstrap), run there without a display,
+#                      and removed again
 BUILD ?= build
 # The sanitizer build of the suite, and how long each fuzz target runs.
 ASAN_BUILD ?= build-asan
@@ -13,15 +21,19 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 DEBS := build-essential cmake ninja-build pkg-config qt6-base-dev qcoro-qt6-dev \
         libqrencode-dev libbenchmark-dev libgl-dev desktop-file-utils \
         dbus-daemon python3-dbusmock util-linux zbar-tools \
-        ffmpeg libvips-tools libheif-examples
+        ffmpeg libvips-tools libheif-examples appstream file
 # Only the service's browser test needs a browser.
 TEST_DEBS := chromium
 # Only the fuzz targets need clang.
 FUZZ_DEBS := clang libclang-rt-14-dev
+# The package's build tree, the Debian releases it is made for, and the tools.
+PACKAGE_BUILD ?= build-package
+PACKAGE_SUITES ?= bookworm trixie
+PACKAGE_DEBS := dpkg-dev lintian debootstrap appstream file
 # ccache, when it is there, keeps rebuilds short; nothing changes without it.
 LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: run test check-all test-asan test-fuzz setup setup-fuzz setup-test build
+.PHONY: run test check-all test-asan test-fuzz setup setup-fuzz setup-test build package package-test
 
 # Installs the Debian packages of $(1) that are missing.
 define install_missing
@@ -63,6 +75,7 @@ test: build setup-test
 check-all: test
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-fuzz
+	$(MAKE) --no-print-directory package-test
 
 # The suite built with g++ -fsanitize=address,undefined at -O1, without the
 # benchmarks; any report (LeakSanitizer's at exit included) ends the test
@@ -83,6 +96,26 @@ test-asan: setup
 # Each fuzz target for FUZZ_SECONDS from its committed corpus (clang, libFuzzer).
 test-fuzz: setup-fuzz
 	fuzz/run.sh $(FUZZ_SECONDS)
+
+# One package per Debian release: the service's native SQLite module is built
+# for the Node that release ships (packaging/service-modules.sh).
+package: setup
+	$(call install_missing,$(PACKAGE_DEBS))
+	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	    -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON $(LAUNCHER)
+	rm -rf $(PACKAGE_BUILD)/debs
+	@# The native modules compile one file each for minutes: both at once.
+	for suite in $(PACKAGE_SUITES); do \
+	    packaging/service-modules.sh $$suite $(PACKAGE_BUILD)/package/$$suite > $(PACKAGE_BUILD)/modules-$$suite.log 2>&1 & \
+	done; wait
+	for suite in $(PACKAGE_SUITES); do packaging/make-deb.sh $(PACKAGE_BUILD) $$suite $(PACKAGE_BUILD)/debs || exit 1; done
+	lintian --fail-on error,warning $(PACKAGE_BUILD)/debs/*.deb
+
+# The clean systems are made afresh on every run and removed at its end.
+package-test: package
+	rm -rf $(PACKAGE_BUILD)/package-test
+	$(SUDO) packaging/package-test.sh $(PACKAGE_BUILD)/package-test $(PACKAGE_BUILD)/debs/*.deb
+	$(SUDO) rm -rf $(PACKAGE_BUILD)/package-test
 
 run: build
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \

@@ -5,6 +5,7 @@
 #include "ConfigStore.h"
 #include "HubLaunchSteps.h"
 #include "HubLog.h"
+#include "LaunchAtLogin.h"
 #include "ServerController.h"
 #include "UnixSignals.h"
 #include "WindowManager.h"
@@ -65,6 +66,9 @@ int main(int argc, char* argv[])
     }
     if (!graphical)
         qCInfo(hubLog).noquote() << "[Hub] no graphical session: supervising the backup service without windows";
+
+    // A moved or reinstalled program takes its autostart entry along.
+    LaunchAtLogin::followProgram(ConfigStore::shared().launchAtLogin(), QApplication::applicationFilePath());
 
     UnixSignals unixSignals;
     QObject::connect(&unixSignals, &UnixSignals::quitRequested, &app, &QCoreApplication::quit);

@@ -107,6 +107,21 @@ bool LaunchAtLogin::apply(ConfigStore& config, bool enabled)
     return true;
 }
 
+bool LaunchAtLogin::followProgram(bool enabled, const QString& program)
+{
+    if (!enabled)
+        return false;
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray wanted = "Exec=" + execValue({program, QStringLiteral("--login")}).toUtf8();
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("Exec="))
+            return line != wanted && registerEntry(program);
+    }
+    return registerEntry(program);
+}
+
 QString LaunchAtLogin::entryPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)

@@ -24,6 +24,13 @@ public:
     // what set() returned.
     static bool apply(ConfigStore& config, bool enabled);
 
+    // At start: when `enabled` (the configuration's launchAtLogin) and the
+    // autostart entry starts another program than `program` (the Hub was
+    // moved or installed elsewhere), writes the entry again for `program`.
+    // A missing entry stays missing: the user removed it in the desktop's
+    // settings. Returns whether the entry was rewritten.
+    static bool followProgram(bool enabled, const QString& program);
+
     // $XDG_CONFIG_HOME/autostart/pelorin-hub.desktop.
     static QString entryPath();
 

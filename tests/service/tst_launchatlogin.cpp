@@ -113,6 +113,8 @@ private Q_SLOTS:
     void refusedRemoval();
     void pathThatCannotBeWritten();
     void applyStoresOnlyWhatWasAccepted();
+    void followsAMovedProgram_data();
+    void followsAMovedProgram();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -239,6 +241,52 @@ void TestLaunchAtLogin::applyStoresOnlyWhatWasAccepted()
     QVERIFY(LaunchAtLogin::apply(*config, false));
     QVERIFY(!QFile::exists(LaunchAtLogin::entryPath()));
     QVERIFY(!load()->launchAtLogin());
+}
+
+void TestLaunchAtLogin::followsAMovedProgram_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("entryProgram"); // empty: no entry
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("rewritten");
+
+    const QString installed = QStringLiteral("/usr/bin/pelorin-hub");
+    const QString built = QStringLiteral("/home/ana/src/hub/build/src/pelorin-hub");
+    const QString spaced = QStringLiteral("/opt/My Apps/pelorin-hub");
+    QTest::newRow("moved") << true << built << installed << true;
+    QTest::newRow("moved into a path with spaces") << true << installed << spaced << true;
+    QTest::newRow("same program") << true << installed << installed << false;
+    QTest::newRow("same program, quoted") << true << spaced << spaced << false;
+    QTest::newRow("launch at login off") << false << built << installed << false;
+    QTest::newRow("entry removed by the user") << true << QString() << installed << false;
+}
+
+void TestLaunchAtLogin::followsAMovedProgram()
+{
+    QFETCH(bool, enabled);
+    QFETCH(QString, entryProgram);
+    QFETCH(QString, program);
+    QFETCH(bool, rewritten);
+
+    const QString path = LaunchAtLogin::entryPath();
+    QByteArray before;
+    if (!entryProgram.isEmpty()) {
+        QVERIFY(LaunchAtLogin::set(true, entryProgram));
+        // A line the user added survives when the entry is left alone.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("Comment=mine\n");
+        file.close();
+        before = readText(path).toUtf8();
+    }
+
+    QCOMPARE(LaunchAtLogin::followProgram(enabled, program), rewritten);
+    if (entryProgram.isEmpty())
+        QVERIFY(!QFile::exists(path));
+    else if (rewritten)
+        QCOMPARE(readText(path).toUtf8(), LaunchAtLogin::entry(program));
+    else
+        QCOMPARE(readText(path).toUtf8(), before);
 }
 
 QTEST_GUILESS_MAIN(TestLaunchAtLogin)
