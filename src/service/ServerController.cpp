@@ -124,6 +124,12 @@ qint64 ServerController::processId() const
 
 void ServerController::start()
 {
+    if (m_process && m_userStopped && !m_ending) {
+        // A child that was told to stop and has not ended yet ends as a
+        // restart's does, and the new one starts once it has.
+        m_pendingKill.stop();
+        endChild(std::exchange(m_process, nullptr));
+    }
     if (m_process)
         return;
     if (m_ending) {

@@ -86,7 +86,11 @@ private Q_SLOTS:
         QCOMPARE(summary.deviceCount, 1);
 
         QVERIFY(QCoro::waitFor(HubClient::damaged(target())) == DamagedCopies{});
-        QVERIFY(QCoro::waitFor(HubClient::preview(target())) == PreviewPreparation{});
+        // The four files wait for their previews, or some are done already.
+        const std::optional<PreviewPreparation> preview = QCoro::waitFor(HubClient::preview(target()));
+        QVERIFY(preview);
+        QVERIFY(preview->remaining >= 0 && preview->remaining <= 4);
+        QVERIFY(!preview->diskFull);
 
         const std::optional<QList<PairingDevice>> pairing = QCoro::waitFor(HubClient::pairing(target()));
         QVERIFY(pairing);

@@ -368,6 +368,19 @@ private Q_SLOTS:
         QCOMPARE(controller.processId(), 0);
         QCOMPARE(controller.state(), ServerState::stopped());
         QCOMPARE(log.lines().size(), 1);
+
+        // A start right after a stop, while the stopped child still ends,
+        // starts a new one once it has.
+        controller.start();
+        QTRY_VERIFY_WITH_TIMEOUT(controller.processId() != 0, 10000);
+        const qint64 third = controller.processId();
+        QTRY_COMPARE(log.lines().size(), 2);
+        controller.stop();
+        controller.start();
+        QCOMPARE(controller.state(), ServerState::starting());
+        QTRY_VERIFY_WITH_TIMEOUT(controller.processId() != 0 && controller.processId() != third, 10000);
+        QVERIFY(!isAlive(third));
+        QTRY_COMPARE(log.lines().size(), 3);
     }
 
     void forcedKillSparesNewerChild()
