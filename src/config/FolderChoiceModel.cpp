@@ -240,9 +240,8 @@ QString FolderChoiceModel::infoCount() const
     if (!m_counted || !m_counted->photoCount)
         return QString();
     const qint64 count = *m_counted->photoCount;
-    // Shown as it stands in every language.
     if (count == 1)
-        return QStringLiteral("1 photo or video");
+        return Loc::t(QStringLiteral("1 photo or video"));
     return Loc::tf(QStringLiteral("{0} photos and videos"), Loc::locale().toString(count));
 }
 

@@ -6,6 +6,12 @@ namespace {
 // Spanish.
 const LocRow kOwnRows[] = {
     {"Couldn't remove the profile.", "No se pudo quitar el perfil."},
+    // The single-file forms of counted sentences that the shared table has only in the plural.
+    {"1 backed-up file is damaged on the drive. The phone will send it again at its next backup.",
+     "1 archivo respaldado está dañado en la unidad. El teléfono lo volverá a enviar en su próximo respaldo."},
+    {"1 damaged file can't be repaired: it's no longer on the phone.",
+     "1 archivo dañado no se puede reparar: ya no está en el teléfono."},
+    {"1 photo or video", "1 foto o video"},
     {"Pelorin Hub couldn't read {0}, so nothing you change is saved until it can be read. Check the file's permissions, then quit Pelorin Hub and open it again.",
      "Pelorin Hub no pudo leer {0}, así que nada de lo que cambies se guarda hasta que se pueda leer. Revisa los permisos del archivo y luego sal de Pelorin Hub y vuelve a abrirlo."},
     // The main window's notice on a desktop without a tray host.

@@ -12,14 +12,13 @@ namespace DamagedWording {
 QString text(qint64 waiting, qint64 gone)
 {
     QStringList sentences;
-    // The sentences for a single file have no translation and stay English.
     if (waiting == 1)
-        sentences << u"1 backed-up file is damaged on the drive. The phone will send it again at its next backup."_s;
+        sentences << Loc::t(u"1 backed-up file is damaged on the drive. The phone will send it again at its next backup."_s);
     else if (waiting >= 2)
         sentences << Loc::tf(u"{0} backed-up files are damaged on the drive. The phone will send them again at its next backup."_s,
                              HubFormat::number(waiting));
     if (gone == 1)
-        sentences << u"1 damaged file can't be repaired: it's no longer on the phone."_s;
+        sentences << Loc::t(u"1 damaged file can't be repaired: it's no longer on the phone."_s);
     else if (gone >= 2)
         sentences << Loc::tf(u"{0} damaged files can't be repaired: they're no longer on the phone."_s,
                              HubFormat::number(gone));

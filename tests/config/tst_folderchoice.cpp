@@ -313,7 +313,7 @@ private Q_SLOTS:
         QTRY_VERIFY(model.counted().has_value());
         QCOMPARE(model.infoCount(), QStringLiteral("1 photo or video"));
         Loc::choose(QStringLiteral("es"));
-        QCOMPARE(model.infoCount(), QStringLiteral("1 photo or video"));
+        QCOMPARE(model.infoCount(), QStringLiteral("1 foto o video"));
     }
 
     // A model made without the status wording still words a found library.

@@ -320,9 +320,9 @@ void TestProfileStatus::damaged_data()
                                    << u"1,234 damaged files can't be repaired: they're no longer on the phone."_s;
     QTest::newRow("es gone") << u"es"_s << qint64(0) << qint64(3)
                              << u"3 archivos dañados no se pueden reparar: ya no están en el teléfono."_s;
-    // The single-file sentences have no Spanish row and stay in English.
-    QTest::newRow("es single") << u"es"_s << qint64(1) << qint64(0)
-                               << u"1 backed-up file is damaged on the drive. The phone will send it again at its next backup."_s;
+    QTest::newRow("es single") << u"es"_s << qint64(1) << qint64(1)
+                               << u"1 archivo respaldado está dañado en la unidad. El teléfono lo volverá a enviar en "
+                                  u"su próximo respaldo. 1 archivo dañado no se puede reparar: ya no está en el teléfono."_s;
 }
 
 void TestProfileStatus::damaged()
