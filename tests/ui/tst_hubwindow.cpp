@@ -4,6 +4,9 @@
 // to end with the real backup service and the phone simulator.
 
 #include "ActivityCard.h"
+#include "AddPhoneSheet.h"
+#include "PairWaitView.h"
+#include "QRCodeView.h"
 #include "ActivityModel.h"
 #include "ConfigStore.h"
 #include "DialogOverlay.h"
@@ -42,6 +45,7 @@
 #include "WindowSizes.h"
 #include "config/AwaitTask.h"
 #include "model/ModelTestSupport.h"
+#include "support/CodeOnScreen.h"
 #include "support/ServiceRuns.h"
 
 #include <QApplication>
@@ -737,20 +741,35 @@ private Q_SLOTS:
         HubModel& hub = manager->hub();
         QVERIFY(ModelTestSupport::pass(hub));
 
+        // Ben's page opens the pairing sheet; the simulated phone pairs with
+        // the code as drawn and backs up three files.
         const Profile ben = people.at(1);
+        clickRow(view->sidebar(), 1);
+        auto* page = qobject_cast<ProfilePage*>(view->page());
+        QVERIFY(page);
+        click(page->codeButton());
+        auto* sheet = view->sheets()->findChild<AddPhoneSheet*>();
+        QVERIFY(sheet);
+        const QString undecodable = missingForDecoding();
+        if (!undecodable.isEmpty())
+            QSKIP(qPrintable(undecodable));
+        QVERIFY(QTest::qWaitFor([&] { return sheet->waitView()->code()->hasCode(); }, 10000));
+        const std::optional<QString> payload = decodeDrawnCode(sheet->waitView()->code(), home.filePath(u"code.png"_s));
+        QVERIFY(payload);
         const std::optional<ServiceLocation> service = ServiceLocation::locateNodeAndServer();
         const QString serverFolder = QFileInfo(service->script).absolutePath();
-        QProcess phone;
-        phone.setWorkingDirectory(serverFolder);
-        const QString payload
-            = pairingPayload(ben.port, FolderKeys::readKey(ben.folder).value_or(QString()), {u"127.0.0.1"_s});
-        phone.start(service->node, {serverFolder + u"/tools/phone-sim.js"_s, u"--payload"_s, payload, u"--url"_s,
-                                    u"http://127.0.0.1:%1"_s.arg(ben.port), u"--name"_s, u"Pixel 8"_s,
-                                    u"--count"_s, u"3"_s});
-        QVERIFY(QTest::qWaitFor([&] { return phone.state() == QProcess::NotRunning; }, 60000));
-        QVERIFY2(phone.exitCode() == 0, phone.readAllStandardError().constData());
+        QVERIFY(runChild(service->node,
+                         {serverFolder + u"/tools/phone-sim.js"_s, u"--payload"_s, *payload, u"--name"_s,
+                          u"Pixel 8"_s, u"--count"_s, u"3"_s},
+                         serverFolder));
+        QVERIFY(QTest::qWaitFor([&] { return shows(sheet, u"Ben's Pixel 8 is connected"_s); }, 30000));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QVERIFY(!view->sheets()->findChild<AddPhoneSheet*>() || !view->sheets()->isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return hub.row(ben.id).phoneNames.contains(u"Pixel 8"_s); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return shows(page, u"Pixel 8"_s); }, 5000));
+        QVERIFY(page->activity()->model()->rowCount() >= 1);
 
-        QVERIFY(ModelTestSupport::pass(hub));
+        click(view->sidebar()->overviewItem());
         auto* overview = qobject_cast<ProfilesPage*>(view->page());
         QVERIFY(overview);
         QCOMPARE(overview->rowOf(ben.id)->phones()->text(), hub.row(ben.id).phoneNames.join(u", "_s) + hub.row(ben.id).lineSuffix);
@@ -759,10 +778,8 @@ private Q_SLOTS:
         QCOMPARE(overview->activity()->model()->index(0, ActivityModel::phone).data().toString(), u"Pixel 8"_s);
 
         clickRow(view->sidebar(), 1);
-        auto* page = qobject_cast<ProfilePage*>(view->page());
+        page = qobject_cast<ProfilePage*>(view->page());
         QVERIFY(page);
-        QVERIFY(shows(page, u"Pixel 8"_s));
-        QVERIFY(page->activity()->model()->rowCount() >= 1);
 
         // Rename the phone through the prompt.
         const QList<PairedPhone> phones = hub.row(ben.id).phones;
