@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What an idle Hub costs, beside the least a Qt 6 tray program can cost.
 #   bench/idle.sh [build folder] [seconds] [runs]       (defaults: build, 120, 3)
+#   HUB_WINDOW=1 bench/idle.sh ...   the same with the Hub's main window open
 # The Hub (<build>/src/pelorin-hub --login, so no window opens) runs in a
 # temporary home whose setup is complete, with three profiles whose folders
 # have their keys; it writes the libraries file and starts the backup service.
@@ -23,6 +24,9 @@ cmake -S bench/baseline-tray -B "$baseline_build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 cmake --build "$baseline_build" >/dev/null || cmake --build "$baseline_build"
 baseline_program="$baseline_build/baseline-tray"
 tick=$(getconf CLK_TCK)
+# Started at login, the Hub opens no window; started by hand, its main window.
+hub_args=(--login)
+[ -n "${HUB_WINDOW:-}" ] && hub_args=()
 
 work=$(mktemp -d)
 pids=()
@@ -77,7 +81,7 @@ run_once() {
     make_home "$home"
     read -r -a ports <<<"$(config_ports "$home/config/TessalyHub/config.json")"
     HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=offscreen \
-        "$hub_program" --login 2>"$work/hub$run.log" >/dev/null &
+        "$hub_program" "${hub_args[@]}" 2>"$work/hub$run.log" >/dev/null &
     local hub=$!
     pids+=("$hub")
 
