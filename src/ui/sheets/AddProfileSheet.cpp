@@ -4,6 +4,7 @@
 #include "Aurora.h"
 #include "ConfigStore.h"
 #include "FolderChoiceView.h"
+#include "Hairline.h"
 #include "HubField.h"
 #include "HubLabel.h"
 #include "Loc.h"
@@ -11,8 +12,8 @@
 #include "PairWaitModel.h"
 #include "PairWaitView.h"
 #include "ProfileRules.h"
-#include "ProfileText.h"
 #include "ProfilesStore.h"
+#include "ProfileText.h"
 #include "QuietButton.h"
 #include "SheetBar.h"
 #include "SheetSizes.h"
@@ -21,21 +22,6 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
-
-namespace {
-
-QFrame* hairline()
-{
-    auto* line = new QFrame;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette colours = line->palette();
-    colours.setColor(QPalette::Window, Aurora::hairline);
-    line->setPalette(colours);
-    return line;
-}
-
-} // namespace
 
 AddProfileSheet::AddProfileSheet(ProfilesStore& store, ConfigStore& config, QWidget* parent)
     : HubSheet(parent)
@@ -89,10 +75,10 @@ AddProfileSheet::AddProfileSheet(ProfilesStore& store, ConfigStore& config, QWid
                                SheetSizes::bottomMargin);
     layout->setSpacing(18);
     layout->addLayout(header);
-    layout->addWidget(hairline());
+    layout->addWidget(makeHairline());
     layout->addWidget(m_nameStep);
     layout->addWidget(m_codeStep);
-    layout->addWidget(hairline());
+    layout->addWidget(makeHairline());
     layout->addWidget(m_bar);
 
     connect(m_name, &QLineEdit::textChanged, &m_folder, &FolderChoiceModel::setName);

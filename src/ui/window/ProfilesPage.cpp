@@ -8,6 +8,7 @@
 #include "Firewall.h"
 #include "FirewallNote.h"
 #include "Glyph.h"
+#include "Hairline.h"
 #include "HubLabel.h"
 #include "HubModel.h"
 #include "Loc.h"
@@ -16,24 +17,9 @@
 #include "ServerController.h"
 #include "WindowContext.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-
-namespace {
-
-// A hairline between two rows of the profiles card.
-QWidget* hairline()
-{
-    auto* line = new QFrame;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette colours = line->palette();
-    colours.setColor(QPalette::Window, Aurora::hairline);
-    line->setPalette(colours);
-    return line;
-}
-
-} // namespace
 
 ProfilesPage::ProfilesPage(const WindowContext& context, QWidget* parent)
     : QWidget(parent)
@@ -140,7 +126,7 @@ void ProfilesPage::followPeople()
             });
         }
         if (!kept.isEmpty())
-            layout->addWidget(hairline());
+            layout->addWidget(makeHairline());
         layout->addWidget(row);
         kept.insert(person.id, row);
     }
