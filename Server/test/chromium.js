@@ -11,7 +11,9 @@ class Chromium {
   constructor({ width, height }) {
     this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pelorin-chromium-'));
     this.proc = spawn('chromium', ['--headless', '--no-sandbox', '--disable-gpu', '--remote-debugging-pipe', '--autoplay-policy=no-user-gesture-required',
-      `--user-data-dir=${this.profile}`, `--window-size=${width},${height}`, 'about:blank'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'] });
+      `--user-data-dir=${this.profile}`, `--window-size=${width},${height}`, 'about:blank'],
+    // A group of its own: its helper processes end with it at close.
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'], detached: true });
     this.proc.stdio[3].on('error', () => {}); // written to after the browser ended: the pending call times out
     this.closed = false;
     this.nextId = 1;
@@ -62,12 +64,12 @@ class Chromium {
     if (this.closed) return;
     this.closed = true;
     try { await Promise.race([this.send('Browser.close'), new Promise((r) => setTimeout(r, 2000))]); } catch { /* gone */ }
-    if (this.proc.exitCode === null && this.proc.signalCode === null) {
-      const ended = new Promise((r) => this.proc.once('exit', r));
-      this.proc.kill('SIGKILL');
-      await ended;
-    }
-    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 5 });
+    const ended = this.proc.exitCode === null && this.proc.signalCode === null
+      ? new Promise((r) => this.proc.once('exit', r)) : Promise.resolve();
+    // The browser's helpers may still write into the profile after it ended.
+    try { process.kill(-this.proc.pid, 'SIGKILL'); } catch { /* all gone */ }
+    await ended;
+    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
 
