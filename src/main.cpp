@@ -98,7 +98,7 @@ int main(int argc, char* argv[])
         // The service has stopped at the quit; the new copy must find the
         // lock free, or it would hand over to this ending one.
         delegate.releaseInstance();
-        relaunch.startNewCopy();
+        return relaunch.startNewCopy(status);
     }
     return status;
 }

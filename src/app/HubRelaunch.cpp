@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 HubRelaunch::HubRelaunch(ConfigStore& config, const QString& programPath, std::chrono::milliseconds pause,
@@ -23,8 +24,23 @@ HubRelaunch::HubRelaunch(ConfigStore& config, const QString& programPath, std::c
     });
 }
 
-bool HubRelaunch::startNewCopy() const
+bool HubRelaunch::inOwnUnit(const QByteArray& cgroups)
 {
+    for (const QByteArray& line : cgroups.split('\n')) {
+        const QByteArray path = line.mid(line.lastIndexOf(':') + 1);
+        if (path.endsWith("/pelorin-hub.service"))
+            return true;
+    }
+    return false;
+}
+
+int HubRelaunch::startNewCopy(int status) const
+{
+    QFile cgroups(QStringLiteral("/proc/self/cgroup"));
+    if (cgroups.open(QIODevice::ReadOnly) && inOwnUnit(cgroups.readAll())) {
+        qCInfo(hubLog).noquote() << "[Hub] the user unit starts the new program";
+        return relaunchStatus;
+    }
     QProcess process;
     process.setProgram(m_watch.programPath());
     process.setArguments({QStringLiteral("--login")});
@@ -33,8 +49,8 @@ bool HubRelaunch::startNewCopy() const
     if (!process.startDetached(&pid)) {
         qCCritical(hubLog).noquote() << "[Hub] couldn't start the new program " + m_watch.programPath() + ": "
                 + process.errorString();
-        return false;
+        return status;
     }
     qCInfo(hubLog).noquote() << QStringLiteral("[Hub] started the new program: pid %1").arg(pid);
-    return true;
+    return status;
 }

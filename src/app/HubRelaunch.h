@@ -25,9 +25,18 @@ public:
     // The application quit to relaunch.
     bool requested() const { return m_requested; }
 
-    // Starts the program at the watched path, detached, with --login; run
-    // after the instance lock is released. False when it cannot start.
-    bool startNewCopy() const;
+    // Starts the new program, run after the quit has released the instance
+    // lock; returns the process's exit status. From a shell or a desktop
+    // login, a detached copy with --login and `status`. Under the Hub's own
+    // user unit, which would end a detached copy with the unit, nothing
+    // starts here: the status is relaunchStatus, a failure the unit answers
+    // by starting the program again.
+    int startNewCopy(int status) const;
+
+    static constexpr int relaunchStatus = 75;
+
+    // Whether /proc/self/cgroup text puts this process in the Hub's user unit.
+    static bool inOwnUnit(const QByteArray& cgroups);
 
 private:
     ProgramWatch m_watch;

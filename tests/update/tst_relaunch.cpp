@@ -9,6 +9,7 @@
 #include "support/ServiceRuns.h"
 
 #include "FolderKeys.h"
+#include "HubRelaunch.h"
 #include "Health.h"
 
 #include <QDir>
@@ -183,6 +184,36 @@ private Q_SLOTS:
         config.write(QJsonDocument(QJsonObject{{u"port"_s, m_port}, {u"setupCompleted"_s, true}}).toJson());
         config.close();
         QCOMPARE(run({u"profile"_s, u"add"_s, u"Ana"_s, path(u"Ana"_s)}), 0);
+    }
+
+    // Under its own user unit the Hub leaves the new start to the unit, which
+    // would end a detached copy along with the old one.
+    void knowsItsOwnUserUnit_data()
+    {
+        QTest::addColumn<QByteArray>("cgroups");
+        QTest::addColumn<bool>("inUnit");
+        QTest::newRow("unified, the unit")
+            << QByteArray("0::/user.slice/user-1000.slice/user@1000.service/app.slice/pelorin-hub.service\n") << true;
+        QTest::newRow("hybrid, the unit")
+            << QByteArray("1:name=systemd:/user.slice/user-1000.slice/user@1000.service/pelorin-hub.service\n"
+                          "0::/user.slice/user-1000.slice/user@1000.service/pelorin-hub.service\n")
+            << true;
+        QTest::newRow("a desktop app scope")
+            << QByteArray("0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+                          "app-gnome-pelorin\\x2dhub-4242.scope\n")
+            << false;
+        QTest::newRow("another unit with the name inside")
+            << QByteArray("0::/user.slice/user-1000.slice/user@1000.service/app.slice/my-pelorin-hub.service\n")
+            << false;
+        QTest::newRow("no systemd") << QByteArray("0::/\n") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+
+    void knowsItsOwnUserUnit()
+    {
+        QFETCH(QByteArray, cgroups);
+        QFETCH(bool, inUnit);
+        QCOMPARE(HubRelaunch::inOwnUnit(cgroups), inUnit);
     }
 
     void relaunchesOnTheNewProgramOnceNoPhoneIsBackingUp()
