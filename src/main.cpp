@@ -5,6 +5,7 @@
 #include "ConfigStore.h"
 #include "HubLaunchSteps.h"
 #include "HubLog.h"
+#include "HubRelaunch.h"
 #include "LaunchAtLogin.h"
 #include "ServerController.h"
 #include "UnixSignals.h"
@@ -36,6 +37,15 @@ void showAlert(const QString& message, const QString& informative)
     box.exec();
 }
 
+// How long a relaunch waits between asking whether a phone is still backing
+// up; PELORIN_GATE_PAUSE_MS shortens it for the tests that run the program.
+std::chrono::milliseconds relaunchPause()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("PELORIN_GATE_PAUSE_MS", &ok);
+    return ok && ms >= 100 ? std::chrono::milliseconds(ms) : std::chrono::milliseconds(std::chrono::seconds(30));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -53,11 +63,12 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("pelorin-hub"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    const QString programPath = QApplication::applicationFilePath();
     HubLaunchSteps steps;
     AppDelegate delegate(steps,
         {.lockPath = QFileInfo(ConfigStore::configFileURL()).path() + QStringLiteral("/hub.lock"),
          .socketPath = ActivationChannel::defaultSocketPath(),
-         .appPath = QApplication::applicationFilePath(),
+         .appPath = programPath,
          .arguments = QApplication::arguments(),
          .alert = showAlert});
     if (!delegate.willFinishLaunching()) {
@@ -68,7 +79,10 @@ int main(int argc, char* argv[])
         qCInfo(hubLog).noquote() << "[Hub] no graphical session: supervising the backup service without windows";
 
     // A moved or reinstalled program takes its autostart entry along.
-    LaunchAtLogin::followProgram(ConfigStore::shared().launchAtLogin(), QApplication::applicationFilePath());
+    LaunchAtLogin::followProgram(ConfigStore::shared().launchAtLogin(), programPath);
+    // A newer program installed over this one takes over once no phone is
+    // backing up.
+    HubRelaunch relaunch(ConfigStore::shared(), programPath, relaunchPause());
 
     UnixSignals unixSignals;
     QObject::connect(&unixSignals, &UnixSignals::quitRequested, &app, &QCoreApplication::quit);
@@ -79,5 +93,12 @@ int main(int argc, char* argv[])
                             WindowManager::shared().hub()});
     if (ActivationChannel* channel = delegate.channel())
         QObject::connect(channel, &ActivationChannel::commandRequested, &commands, &CommandServer::serve);
-    return app.exec();
+    const int status = app.exec();
+    if (relaunch.requested()) {
+        // The service has stopped at the quit; the new copy must find the
+        // lock free, or it would hand over to this ending one.
+        delegate.releaseInstance();
+        return relaunch.startNewCopy(status);
+    }
+    return status;
 }

@@ -99,6 +99,13 @@ void AppDelegate::willTerminate()
     m_steps.shutdownService();
 }
 
+void AppDelegate::releaseInstance()
+{
+    delete m_channel;
+    m_channel = nullptr;
+    m_lock.release();
+}
+
 void AppDelegate::handOverToRunningCopy()
 {
     std::optional<InstanceLock::Holder> holder;

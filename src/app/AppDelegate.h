@@ -49,6 +49,10 @@ public:
     // ends the process with exit status 0 afterwards.
     void handOverToRunningCopy();
 
+    // Stops listening for a second launch and releases the lock, so that a
+    // copy started now runs the backup server itself; run after the quit.
+    void releaseInstance();
+
     bool launchedAtLogin() const { return m_launchedAtLogin; }
     // The hand-over socket, once this copy holds the lock.
     ActivationChannel* channel() const { return m_channel; }

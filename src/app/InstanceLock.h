@@ -25,6 +25,9 @@ public:
     // another process holds it.
     bool acquire(const QString& appPath, int pid);
 
+    // Lets another process take the lock; harmless when not held.
+    void release();
+
     // The running copy recorded in the lock file, if the file reads as one.
     std::optional<Holder> holder() const;
 
