@@ -809,8 +809,13 @@ private Q_SLOTS:
         overview = qobject_cast<ProfilesPage*>(view->page());
         QVERIFY(overview && !overview->rowOf(cy.id) && overview->rowOf(ben.id));
 
+        // The last pass's look at the local network may still wait for its
+        // answer, up to its limit: it ends (and lets go of its frames) before
+        // the test does.
+        QVERIFY(QTest::qWaitFor([&] { return !hub.isRefreshing(); }, 30000));
         manager.reset();
         server.shutdown();
+        QTest::qWait(int(HubModelTiming{}.localNetworkLimit.count()) + 500);
     }
 };
 
