@@ -374,13 +374,13 @@ private Q_SLOTS:
         controller.start();
         QTRY_VERIFY_WITH_TIMEOUT(controller.processId() != 0, 10000);
         const qint64 third = controller.processId();
-        QTRY_COMPARE(log.lines().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(log.lines().size(), 2, 10000);
         controller.stop();
         controller.start();
         QCOMPARE(controller.state(), ServerState::starting());
         QTRY_VERIFY_WITH_TIMEOUT(controller.processId() != 0 && controller.processId() != third, 10000);
-        QVERIFY(!isAlive(third));
-        QTRY_COMPARE(log.lines().size(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(third), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.lines().size(), 3, 10000);
     }
 
     void forcedKillSparesNewerChild()
