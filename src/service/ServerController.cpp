@@ -47,7 +47,7 @@ QNetworkAccessManager* ownSession(QObject* owner)
 ServerController::ServerController(ConfigStore& config, LocateRuntime locateRuntime,
                                    QNetworkAccessManager* session, Timing timing,
                                    bool observeApplicationTermination, QObject* parent)
-    : QObject(parent)
+    : ServiceControl(parent)
     , m_config(config)
     , m_locateRuntime(locateRuntime ? std::move(locateRuntime)
                                     : LocateRuntime([] { return ServiceLocation::locateNodeAndServer(); }))
@@ -256,6 +256,11 @@ void ServerController::shutdownAndWait()
 void ServerController::restart()
 {
     shutdown();
+    startAfresh();
+}
+
+void ServerController::startAfresh()
+{
     m_restartAttempts = 0;
     start();
 }

@@ -2,6 +2,7 @@
 
 #include "OutputTail.h"
 #include "ServerState.h"
+#include "ServiceControl.h"
 #include "ServiceLocation.h"
 #include "Timing.h"
 
@@ -31,9 +32,8 @@ class QProcess;
 // All members are for the main thread, which must live as long as the
 // process: the kernel's parent-death signal follows the thread that launched
 // the child.
-class ServerController : public QObject {
+class ServerController : public ServiceControl {
     Q_OBJECT
-    Q_PROPERTY(ServerState state READ state NOTIFY stateChanged)
     Q_PROPERTY(bool storageFull READ storageFull NOTIFY storageFullChanged)
     Q_PROPERTY(bool storageLow READ storageLow NOTIFY storageLowChanged)
 
@@ -83,8 +83,10 @@ public:
     // Serves a changed set of libraries: shutdown(), restartAttempts = 0,
     // start(); the new child is launched once the old one has ended.
     void restart();
+    // restartAttempts = 0, then start().
+    void startAfresh() override;
 
-    ServerState state() const { return m_state; }
+    ServerState state() const override { return m_state; }
     // From the last healthy answer; both are reset at each launch.
     bool storageFull() const { return m_storageFull; }
     bool storageLow() const { return m_storageLow; }
@@ -104,8 +106,7 @@ public:
     static constexpr std::chrono::milliseconds killWait{1000};
 
 Q_SIGNALS:
-    // Each emitted only when the value really changed.
-    void stateChanged(const ServerState& state);
+    // Each emitted only when the value really changed, as stateChanged is.
     void storageFullChanged(bool full);
     void storageLowChanged(bool low);
 

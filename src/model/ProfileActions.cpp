@@ -1,5 +1,4 @@
-// The hub model's actions on profiles and phones.
-#include "HubModel.h"
+#include "ProfileActions.h"
 
 #include "ConfigStore.h"
 #include "HubClient.h"
@@ -11,7 +10,10 @@
 #include "ProfileRules.h"
 #include "ProfileText.h"
 #include "ProfilesStore.h"
-#include "ServerController.h"
+#include "RefreshPass.h"
+#include "SelectionState.h"
+#include "ServiceControl.h"
+#include "SheetState.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -22,38 +24,23 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-void HubModel::show(const Notice& notice)
+ProfileActions::ProfileActions(ConfigStore& config, ProfilesStore& store, ServiceControl& service, RefreshPass& pass,
+                               SheetState& sheets, SelectionState& selection, HubModelPlatform platform,
+                               HubModelTiming timing, QObject* parent)
+    : QObject(parent), m_config(config), m_store(store), m_service(service), m_pass(pass), m_sheets(sheets),
+      m_selection(selection), m_platform(std::move(platform)), m_timing(timing)
 {
-    setNotice(notice);
-    if (notice.warning)
-        return;
-    QTimer::singleShot(m_timing.noticeLifetime, this, [this, id = notice.id] {
-        if (m_notice && m_notice->id == id)
-            setNotice(std::nullopt);
-    });
 }
 
-void HubModel::clearActivity(const std::optional<QString>& id)
+void ProfileActions::copyActivity()
 {
-    m_store.clearActivity(id, m_platform.now());
-    RowMap rows = m_rows;
-    for (auto row = rows.begin(); row != rows.end(); ++row) {
-        if (!id || row.key() == *id)
-            row->activity.clear();
-    }
-    setRows(rows);
-    rebuildActivity();
-}
-
-void HubModel::copyActivity()
-{
-    const QString text = ActivityLine::copyText(m_allActivity, m_config.people().size() > 1, m_platform.now(),
+    const QString text = ActivityLine::copyText(m_pass.allActivity(), m_config.people().size() > 1, m_platform.now(),
                                                 QTimeZone::systemTimeZone());
     if (!text.isEmpty())
         m_platform.copyText(text);
 }
 
-void HubModel::moveBy(const QString& id, int offset)
+void ProfileActions::moveBy(const QString& id, int offset)
 {
     const QList<Profile> people = m_config.people();
     for (qsizetype i = 0; i < people.size(); ++i) {
@@ -64,18 +51,18 @@ void HubModel::moveBy(const QString& id, int offset)
     }
 }
 
-void HubModel::moveTo(const QString& id, int index)
+void ProfileActions::moveTo(const QString& id, int index)
 {
     if (const std::optional<StoreError> error = m_store.move(id, index))
         qCWarning(hubLog).noquote() << "[Hub] moving a profile failed: " + error->description;
 }
 
-void HubModel::promptRename(const QString& id)
+void ProfileActions::promptRename(const QString& id)
 {
     const std::optional<Profile> profile = m_store.find(id);
     if (!profile)
         return;
-    QPointer<HubModel> self(this);
+    QPointer<ProfileActions> self(this);
     PromptRequest request;
     request.title = Loc::t(u"Rename this profile"_s);
     request.message = Loc::t(u"The name used in the sidebar. The folder keeps its name."_s);
@@ -86,15 +73,15 @@ void HubModel::promptRename(const QString& id)
             return;
         if (const std::optional<StoreError> error = self->m_store.rename(id, text)) {
             qCWarning(hubLog).noquote() << "[Hub] Rename failed: " + error->description;
-            self->setNotice(Notice{.text = Loc::t(u"Couldn't rename the profile."_s), .warning = true});
+            self->m_sheets.setNotice(Notice{.text = Loc::t(u"Couldn't rename the profile."_s), .warning = true});
             return;
         }
-        self->forceRefresh();
+        self->m_pass.forceRefresh();
     };
-    setPrompt(request);
+    m_sheets.setPrompt(request);
 }
 
-void HubModel::confirmRemove(const QString& id)
+void ProfileActions::confirmRemove(const QString& id)
 {
     const std::optional<Profile> profile = m_store.find(id);
     if (!profile)
@@ -105,11 +92,11 @@ void HubModel::confirmRemove(const QString& id)
         request.message = Loc::t(u"The Hub needs one profile to back up into. Please add another profile first."_s);
         request.button = u"OK"_s;
         request.action = [] {};
-        setConfirm(request);
+        m_sheets.setConfirm(request);
         return;
     }
     const QString possessive = ProfileText::possessive(profile->name);
-    QPointer<HubModel> self(this);
+    QPointer<ProfileActions> self(this);
     ConfirmRequest request;
     request.title = HubText::trimSpacesAndTabs(profile->name).isEmpty()
                         ? Loc::t(u"Remove this profile?"_s)
@@ -124,38 +111,35 @@ void HubModel::confirmRemove(const QString& id)
         if (self)
             self->removeProfile(id, possessive);
     };
-    setConfirm(request);
+    m_sheets.setConfirm(request);
 }
 
-QCoro::Task<> HubModel::removeProfile(QString id, QString possessive)
+QCoro::Task<> ProfileActions::removeProfile(QString id, QString possessive)
 {
-    QPointer<HubModel> self(this);
+    QPointer<ProfileActions> self(this);
     QCoro::Task<std::optional<StoreError>> removing = m_store.remove(id);
     const std::optional<StoreError> error = co_await removing;
     if (!self)
         co_return;
     if (error) {
         qCWarning(hubLog).noquote() << "[Hub] Remove failed: " + error->description;
-        setNotice(Notice{.text = Loc::t(u"Couldn't remove the profile."_s), .warning = true});
+        m_sheets.setNotice(Notice{.text = Loc::t(u"Couldn't remove the profile."_s), .warning = true});
         co_return;
     }
-    if (m_selectedId == id)
-        setSelectedId(std::nullopt);
-    RowMap rows = m_rows;
-    rows.remove(id);
-    setRows(rows);
-    m_firstSeen.remove(id);
-    m_keys.remove(id);
-    show(Notice{.text = Loc::tf(u"Removed {0} profile. The photos are still in the folder."_s, possessive)});
-    forceRefresh();
+    if (m_selection.selectedId() == id)
+        m_selection.setSelectedId(std::nullopt);
+    m_pass.forget(id);
+    m_sheets.show(Notice{.text = Loc::tf(u"Removed {0} profile. The photos are still in the folder."_s, possessive)});
+    m_pass.forceRefresh();
 }
 
-void HubModel::promptRenamePhone(const PairedPhone& phone, const QString& profileId)
+void ProfileActions::promptRenamePhone(const PairedPhone& phone, const QString& profileId)
 {
-    const auto found = m_rows.constFind(profileId);
-    if (found == m_rows.cend() || !found->target)
+    const RefreshPass::RowMap rows = m_pass.rows();
+    const auto found = rows.constFind(profileId);
+    if (found == rows.cend() || !found->target)
         return;
-    QPointer<HubModel> self(this);
+    QPointer<ProfileActions> self(this);
     PromptRequest request;
     request.title = Loc::t(u"Name this phone"_s);
     request.message = Loc::tf(u"A name helps you tell this phone from others. Leave it empty to use \"{0}\"."_s,
@@ -166,27 +150,28 @@ void HubModel::promptRenamePhone(const PairedPhone& phone, const QString& profil
         if (self)
             self->renamePhone(phoneId, name, text, target);
     };
-    setPrompt(request);
+    m_sheets.setPrompt(request);
 }
 
-QCoro::Task<> HubModel::renamePhone(QString phoneId, QString phoneName, QString text, HubTarget target)
+QCoro::Task<> ProfileActions::renamePhone(QString phoneId, QString phoneName, QString text, HubTarget target)
 {
-    QPointer<HubModel> self(this);
+    QPointer<ProfileActions> self(this);
     QCoro::Task<bool> renaming = HubClient::renamePhone(phoneId, text, target);
     const bool accepted = co_await renaming;
     if (!self)
         co_return;
     if (!accepted)
-        setNotice(Notice{.text = Loc::tf(u"Couldn't rename {0}"_s, phoneName), .warning = true});
-    forceRefresh();
+        m_sheets.setNotice(Notice{.text = Loc::tf(u"Couldn't rename {0}"_s, phoneName), .warning = true});
+    m_pass.forceRefresh();
 }
 
-void HubModel::confirmRemovePhone(const PairedPhone& phone, const QString& profileId)
+void ProfileActions::confirmRemovePhone(const PairedPhone& phone, const QString& profileId)
 {
-    const auto found = m_rows.constFind(profileId);
-    if (found == m_rows.cend() || !found->target)
+    const RefreshPass::RowMap rows = m_pass.rows();
+    const auto found = rows.constFind(profileId);
+    if (found == rows.cend() || !found->target)
         return;
-    QPointer<HubModel> self(this);
+    QPointer<ProfileActions> self(this);
     ConfirmRequest request;
     request.title = Loc::tf(u"Remove {0}?"_s, phone.name);
     request.message = Loc::t(u"Its photos stay on this computer. Use this to clear out old entries, such as the ones "
@@ -197,46 +182,46 @@ void HubModel::confirmRemovePhone(const PairedPhone& phone, const QString& profi
         if (self)
             self->removePhone(phoneId, name, target);
     };
-    setConfirm(request);
+    m_sheets.setConfirm(request);
 }
 
-QCoro::Task<> HubModel::removePhone(QString phoneId, QString phoneName, HubTarget target)
+QCoro::Task<> ProfileActions::removePhone(QString phoneId, QString phoneName, HubTarget target)
 {
-    QPointer<HubModel> self(this);
+    QPointer<ProfileActions> self(this);
     QCoro::Task<bool> removing = HubClient::removePhone(phoneId, target);
     const bool accepted = co_await removing;
     if (!self)
         co_return;
     if (accepted)
-        show(Notice{.text = Loc::tf(u"Removed {0}"_s, phoneName)});
+        m_sheets.show(Notice{.text = Loc::tf(u"Removed {0}"_s, phoneName)});
     else
-        setNotice(Notice{.text = Loc::tf(u"Couldn't remove {0}"_s, phoneName), .warning = true});
-    forceRefresh();
+        m_sheets.setNotice(Notice{.text = Loc::tf(u"Couldn't remove {0}"_s, phoneName), .warning = true});
+    m_pass.forceRefresh();
 }
 
-void HubModel::openPhotos(const QString& id)
+void ProfileActions::openPhotos(const QString& id)
 {
     if (const std::optional<Profile> profile = m_store.find(id))
         openLibrary(*profile);
 }
 
-void HubModel::openMainLibrary()
+void ProfileActions::openMainLibrary()
 {
     openGallery(m_config.port(), m_config.apiToken());
 }
 
-QCoro::Task<> HubModel::openLibrary(Profile profile)
+QCoro::Task<> ProfileActions::openLibrary(Profile profile)
 {
-    QPointer<HubModel> self(this);
-    QCoro::Task<std::optional<QString>> finding = key(profile);
+    QPointer<ProfileActions> self(this);
+    QCoro::Task<std::optional<QString>> finding = m_pass.key(profile);
     const std::optional<QString> found = co_await finding;
     if (self)
         openGallery(profile.port, found);
 }
 
-QCoro::Task<> HubModel::openGallery(int port, std::optional<QString> key)
+QCoro::Task<> ProfileActions::openGallery(int port, std::optional<QString> key)
 {
-    QPointer<HubModel> self(this);
+    QPointer<ProfileActions> self(this);
     const HubModelTiming timing = m_timing;
     const QDeadlineTimer deadline(timing.openWait);
     bool healthy = false;
@@ -258,7 +243,8 @@ QCoro::Task<> HubModel::openGallery(int port, std::optional<QString> key)
             co_return;
     }
     if (!healthy || (key && !ticket)) {
-        setNotice(Notice{.text = Loc::t(u"Couldn't open your library. Is the drive plugged in?"_s), .warning = true});
+        m_sheets.setNotice(
+            Notice{.text = Loc::t(u"Couldn't open your library. Is the drive plugged in?"_s), .warning = true});
         co_return;
     }
     QString address = u"http://127.0.0.1:"_s + QString::number(port) + u"/gallery?lang="_s + Loc::current();
@@ -269,15 +255,16 @@ QCoro::Task<> HubModel::openGallery(int port, std::optional<QString> key)
         m_platform.openUrl(url);
 }
 
-void HubModel::openFolder(const QString& path)
+void ProfileActions::openFolder(const QString& path)
 {
     if (QFileInfo(path).isDir())
         m_platform.showFolder(path);
     else
-        setNotice(Notice{.text = Loc::t(u"Couldn't open the folder. Is the drive plugged in?"_s), .warning = true});
+        m_sheets.setNotice(
+            Notice{.text = Loc::t(u"Couldn't open the folder. Is the drive plugged in?"_s), .warning = true});
 }
 
-void HubModel::perform(const std::optional<ProblemAction>& action, const QString& id)
+void ProfileActions::perform(const std::optional<ProblemAction>& action, const QString& id)
 {
     if (!action)
         return;
@@ -287,45 +274,45 @@ void HubModel::perform(const std::optional<ProblemAction>& action, const QString
             openFolder(profile->folder);
         break;
     case ProblemAction::showCode:
-        setAddPhoneFor(id);
+        m_sheets.setAddPhoneFor(id);
         break;
     }
 }
 
-void HubModel::showPairingCode()
+void ProfileActions::showPairingCode()
 {
     QStringList ids;
     for (const Profile& profile : m_config.people())
         ids << profile.id;
-    const PairingCodeChoice choice = PairingCodeChoice::choose(ids, m_selectedId, m_config.setupCompleted());
+    const PairingCodeChoice choice = PairingCodeChoice::choose(ids, m_selection.selectedId(), m_config.setupCompleted());
     switch (choice.kind) {
     case PairingCodeChoice::Kind::nothing:
         break;
     case PairingCodeChoice::Kind::oneFolderCode:
-        setOneFolderCodeShown(true);
+        m_sheets.setOneFolderCodeShown(true);
         break;
     case PairingCodeChoice::Kind::whosePhone:
-        setWhosePhoneShown(true);
+        m_sheets.setWhosePhoneShown(true);
         break;
     case PairingCodeChoice::Kind::profile:
-        setAddPhoneFor(choice.profileId);
+        m_sheets.setAddPhoneFor(choice.profileId);
         break;
     }
 }
 
-void HubModel::showPairingCodeFor(const QString& id)
+void ProfileActions::showPairingCodeFor(const QString& id)
 {
     for (const Profile& profile : m_config.people()) {
         if (profile.id == id) {
-            setAddPhoneFor(id);
+            m_sheets.setAddPhoneFor(id);
             return;
         }
     }
 }
 
-QCoro::Task<QString> HubModel::firstProfilePhoneLine()
+QCoro::Task<QString> ProfileActions::firstProfilePhoneLine()
 {
-    QPointer<HubModel> self(this);
+    QPointer<ProfileActions> self(this);
     const HubTarget target{u"127.0.0.1"_s, m_config.port(), m_config.apiToken()};
     QCoro::Task<std::optional<QList<PairedPhone>>> reading = HubClient::phones(target);
     const std::optional<QList<PairedPhone>> phones = co_await reading;
@@ -350,7 +337,7 @@ QCoro::Task<QString> HubModel::firstProfilePhoneLine()
                       HubFormat::day(*latest->lastBackupAt, m_platform.now(), QTimeZone::systemTimeZone()));
 }
 
-QCoro::Task<std::optional<QString>> HubModel::confirmFirstProfile(QString name)
+QCoro::Task<std::optional<QString>> ProfileActions::confirmFirstProfile(QString name)
 {
     if (const std::optional<QString> problem = ProfileRules::nameProblem(name, m_config.people(), std::nullopt))
         co_return problem;
@@ -360,7 +347,7 @@ QCoro::Task<std::optional<QString>> HubModel::confirmFirstProfile(QString name)
                           u"again."_s,
                           folder);
 
-    QPointer<HubModel> self(this);
+    QPointer<ProfileActions> self(this);
     QCoro::Task<Expected<Profile, StoreError>> adding = m_store.add(name, folder, m_config.apiToken());
     const Expected<Profile, StoreError> added = co_await adding;
     if (!added.ok()) {
@@ -374,10 +361,8 @@ QCoro::Task<std::optional<QString>> HubModel::confirmFirstProfile(QString name)
     // The store's restart hook has restarted a running service so that it
     // serves the new libraries file; a service that was not running starts
     // now, with a fresh crash count. Either way it starts exactly once.
-    if (!m_server.state().isStartingOrRunning()) {
-        m_server.setRestartAttempts(0);
-        m_server.start();
-    }
-    forceRefresh();
+    if (!m_service.state().isStartingOrRunning())
+        m_service.startAfresh();
+    m_pass.forceRefresh();
     co_return std::nullopt;
 }

@@ -1,5 +1,5 @@
-// The hub model's rows, feed and service words, built from a finished pass.
-#include "HubModel.h"
+// The refresh pass's rows, totals and feed, built from a finished pass.
+#include "RefreshPass.h"
 
 #include "ConfigStore.h"
 #include "HubFormat.h"
@@ -9,7 +9,7 @@
 #include "ProfileText.h"
 #include "ProfilesStore.h"
 #include "RowBuilding.h"
-#include "ServerController.h"
+#include "ServiceControl.h"
 #include "SpaceAdvice.h"
 
 #include <QSet>
@@ -27,7 +27,7 @@ const ProfileStatus::Words& words()
 
 } // namespace
 
-void HubModel::apply(const QList<PersonState>& states, const PhonesByProfile& shown, const QDateTime& now)
+void RefreshPass::apply(const QList<PersonState>& states, const PhonesByProfile& shown, const QDateTime& now)
 {
     const QTimeZone zone = QTimeZone::systemTimeZone();
     if (std::optional<LibrarySummary> sum = RowBuilding::totals(states))
@@ -40,7 +40,7 @@ void HubModel::apply(const QList<PersonState>& states, const PhonesByProfile& sh
     if (std::optional<QString> text = RowBuilding::damagedNotice(states))
         setDamagedNotice(*text);
 
-    const bool online = m_server.state().kind() == ServerState::Kind::running;
+    const bool online = m_service.state().kind() == ServerState::Kind::running;
     RowMap rows = m_rows;
     for (const PersonState& state : states) {
         const QString& id = state.person.id;
@@ -121,7 +121,7 @@ void HubModel::apply(const QList<PersonState>& states, const PhonesByProfile& sh
     rebuildActivity();
 }
 
-void HubModel::rebuildActivity()
+void RefreshPass::rebuildActivity()
 {
     const std::optional<QDateTime> everyone = m_config.activityClearedAt();
     QHash<QString, std::optional<QDateTime>> perProfile;
@@ -138,43 +138,4 @@ void HubModel::rebuildActivity()
     const QList<ActivityLine> lines
         = RowBuilding::activity(m_backups, cutOff, RowBuilding::feedLines, QTimeZone::systemTimeZone());
     setAllActivity(RowBuilding::keepIds(lines, m_allActivity));
-}
-
-QString HubModel::profilesHeadline() const
-{
-    switch (m_server.state().kind()) {
-    case ServerState::Kind::running:
-        return {};
-    case ServerState::Kind::starting:
-        return Loc::t(u"Starting up…"_s);
-    case ServerState::Kind::stopped:
-    case ServerState::Kind::failed:
-        break;
-    }
-    return Loc::t(u"Backups are paused"_s);
-}
-
-QString HubModel::statusWord() const
-{
-    switch (m_server.state().kind()) {
-    case ServerState::Kind::running:
-        return Loc::t(u"Online"_s);
-    case ServerState::Kind::starting:
-        return Loc::t(u"Starting"_s);
-    case ServerState::Kind::stopped:
-    case ServerState::Kind::failed:
-        break;
-    }
-    return Loc::t(u"Offline"_s);
-}
-
-void HubModel::updateServiceWords()
-{
-    const QString word = statusWord();
-    const QString headline = profilesHeadline();
-    if (word == m_statusWord && headline == m_profilesHeadline)
-        return;
-    m_statusWord = word;
-    m_profilesHeadline = headline;
-    Q_EMIT serviceWordsChanged();
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ServerState.h"
+
+#include <QObject>
+
+// What the Hub's views of the profiles need from the backup service's
+// supervisor: its state, each change of it, and a start with a clean slate.
+// ServerController is the real one; tests of the views' rules pass their own.
+class ServiceControl : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(ServerState state READ state NOTIFY stateChanged)
+
+public:
+    using QObject::QObject;
+
+    virtual ServerState state() const = 0;
+    // Starts the service with its count of automatic restarts back at zero.
+    virtual void startAfresh() = 0;
+
+Q_SIGNALS:
+    // Emitted only when the state really changed.
+    void stateChanged(const ServerState& state);
+};
