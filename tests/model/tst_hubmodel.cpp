@@ -1,9 +1,10 @@
-// The hub model's rules with scripted passes: a supervisor that runs a tiny
-// health server, profiles whose keys are read through a counting (and, on
-// request, holding) reader, a small HTTP server in place of a profile's
-// service where the answers matter, a clock of the test's own, and the
-// model's short periods.
+// The hub model's rules with scripted passes: a stand-in for the service's
+// supervisor whose state the test sets, profiles whose keys are read through
+// a counting (and, on request, holding) reader, a small HTTP server in place
+// of a profile's service where the answers matter, a clock of the test's
+// own, and the model's short periods.
 
+#include "FakeService.h"
 #include "HubModel.h"
 #include "ModelTestSupport.h"
 
@@ -13,12 +14,10 @@
 #include "HubPaths.h"
 #include "Loc.h"
 #include "ProfilesStore.h"
-#include "ServerController.h"
 #include "support/TestHttpServer.h"
 #include "support/ServiceRuns.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,7 +28,6 @@
 #include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -185,7 +183,7 @@ private:
     QTemporaryDir m_root;
     std::unique_ptr<ConfigStore> m_config;
     std::unique_ptr<ProfilesStore> m_store;
-    std::unique_ptr<ServerController> m_server;
+    std::unique_ptr<FakeService> m_service;
     std::shared_ptr<KeyReads> m_reads;
     std::shared_ptr<Desktop> m_desktop;
     std::shared_ptr<FirewallScript> m_firewall;
@@ -195,8 +193,6 @@ private:
 
     HubModel& model() { return *m_model; }
 
-    // The change marks the stand-in service gives while the file exists.
-    QString changesFile() const { return m_root.filePath(u"changes.json"_s); }
 
     // A profile on `port` whose folder holds `key`, or has no key file.
     Profile profile(const QString& name, int port, const std::optional<QString>& key = std::nullopt)
@@ -217,11 +213,11 @@ private:
         file.commit();
     }
 
-    // The supervisor running the health fixture: the service "runs".
+    // The service starts and runs.
     bool runService()
     {
-        m_server->start();
-        return QTest::qWaitFor([this] { return m_server->state() == ServerState::running(); }, 15000);
+        m_service->run();
+        return m_service->state() == ServerState::running();
     }
 
     // Ticks once: whether that started a pass, which is then waited for. A
@@ -256,14 +252,6 @@ private Q_SLOTS:
         qputenv("XDG_CONFIG_HOME", m_root.filePath(u"config"_s).toUtf8());
         Loc::setPreferredLanguagesSource([] { return QStringList{u"en-US"_s}; });
         Loc::choose(u"en"_s);
-        const QString health = m_root.filePath(u"health.json"_s);
-        QFile answer(health);
-        QVERIFY(answer.open(QIODevice::WriteOnly));
-        answer.write(json(QJsonObject{{u"status"_s, 200}, {u"body"_s, u"{\"ok\": true}"_s}}));
-        qputenv("FIXTURE_HEALTH_FILE", health.toUtf8());
-        qputenv("FIXTURE_CHANGES_FILE", changesFile().toUtf8());
-        if (QStandardPaths::findExecutable(u"node"_s).isEmpty())
-            QSKIP("needs Node for the health fixture");
     }
 
     void init()
@@ -274,11 +262,7 @@ private Q_SLOTS:
         m_config->setPort(freePort());
         m_config->setSetupCompleted(true);
         m_store = std::make_unique<ProfilesStore>(*m_config);
-        const ServiceLocation fixture{QStandardPaths::findExecutable(u"node"_s),
-                                      QStringLiteral(SERVICE_FIXTURES "/health.js")};
-        Timing quick;
-        quick.healthPollInterval = 50ms;
-        m_server = std::make_unique<ServerController>(*m_config, [fixture] { return fixture; }, nullptr, quick, false);
+        m_service = std::make_unique<FakeService>();
 
         m_reads = std::make_shared<KeyReads>();
         m_desktop = std::make_shared<Desktop>();
@@ -301,7 +285,7 @@ private Q_SLOTS:
         timing.noticeLifetime = 1000ms;
         timing.firewallBlocked = 20ms;
         timing.firewallOther = 1000ms;
-        m_model = std::make_unique<HubModel>(*m_config, *m_store, *m_server, platform, timing);
+        m_model = std::make_unique<HubModel>(*m_config, *m_store, *m_service, platform, timing);
     }
 
     void cleanup()
@@ -309,8 +293,7 @@ private Q_SLOTS:
         m_reads->letGo();
         QTRY_VERIFY(!m_model->isRefreshing());
         m_model.reset();
-        m_server->shutdown();
-        m_server.reset();
+        m_service.reset();
         m_store.reset();
         m_config.reset();
         HubPaths::settings()->remove(QLatin1String(HubModel::noteHiddenKey));
@@ -470,12 +453,12 @@ private Q_SLOTS:
     {
         TestHttpServer service;
         serveLibrary(service);
+        TestHttpServer main; // the main port tells the libraries' change marks
+        m_config->setPort(main.port());
         m_config->setPeople({profile(u"Ana"_s, service.port(), u"k"_s)});
-        const auto mark = [this, &service](const QString& text) {
-            QSaveFile file(changesFile());
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(json(QJsonObject{{u"libraries"_s, QJsonObject{{QString::number(service.port()), text}}}}));
-            QVERIFY(file.commit());
+        const auto mark = [&main, &service](const QString& text) {
+            main.answer("/hub/changes",
+                        ok(QJsonObject{{u"libraries"_s, QJsonObject{{QString::number(service.port()), text}}}}));
         };
         mark(u"a"_s);
         QVERIFY(runService());
@@ -499,7 +482,6 @@ private Q_SLOTS:
         hub.forceRefresh();
         QVERIFY(finished.wait());
         QCOMPARE(service.received.size(), 20);
-        QFile::remove(changesFile());
     }
 
     // A failed read is logged once per profile and kind of failure, not at
@@ -664,6 +646,35 @@ private Q_SLOTS:
         QVERIFY2(english.isEmpty(), qPrintable(english.join(u"\n"_s)));
     }
 
+    void firstProfileStartsAStoppedService_data()
+    {
+        QTest::addColumn<ServerState>("state");
+        QTest::addColumn<int>("freshStarts");
+        QTest::newRow("stopped") << ServerState::stopped() << 1;
+        QTest::newRow("failed") << ServerState::failed(u"gave up"_s) << 1;
+        QTest::newRow("starting") << ServerState::starting() << 0;
+        QTest::newRow("running") << ServerState::running() << 0;
+    }
+
+    // Making the main library the first profile has the service serve it: a
+    // service that is down starts once, with a fresh count of restarts; one
+    // that is up is left to the store's restart.
+    void firstProfileStartsAStoppedService()
+    {
+        QFETCH(ServerState, state);
+        QFETCH(int, freshStarts);
+        m_config->setPeople({});
+        const QString folder = m_config->storagePath();
+        QVERIFY(QDir(folder).removeRecursively() && QDir().mkpath(folder));
+        m_service->set(state);
+
+        QCOMPARE(QCoro::waitFor(model().confirmFirstProfile(u"Dana"_s)), std::nullopt);
+        QCOMPARE(m_config->people().size(), 1);
+        QCOMPARE(m_config->people().first().folder, folder);
+        QCOMPARE(m_service->freshStarts, freshStarts);
+        QCOMPARE(m_service->state().isStartingOrRunning(), true);
+    }
+
     // A configuration file that could not be read holds every save back;
     // the model says so, naming the file, in the current language.
     void unreadConfigurationIsShown()
@@ -674,7 +685,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(file)); // a folder where the file belongs: it cannot be read
         ConfigStore held(file, m_root.filePath(u"main"_s), [] { return u"127.0.0.1"_s; });
         ProfilesStore store(held);
-        HubModel hub(held, store, *m_server, ModelTestSupport::platform(m_desktop));
+        HubModel hub(held, store, *m_service, ModelTestSupport::platform(m_desktop));
         const QString english = hub.configNotice();
         QVERIFY2(english.contains(file) && english.contains(u"nothing you change is saved"_s), qPrintable(english));
 
