@@ -1,5 +1,7 @@
 #include "FakeSystemBus.h"
 
+#include "StopProcess.h"
+
 #include <QDBusConnectionInterface>
 #include <QStandardPaths>
 #include <QTest>
@@ -124,13 +126,7 @@ QDBusMessage FakeSystemBus::call(const QString& service, const QString& path, co
 
 void FakeBusService::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    stopProcess(m_process);
 }
 
 QString FakeBusService::output()

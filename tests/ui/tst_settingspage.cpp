@@ -29,6 +29,7 @@
 #include "UpdatesCard.h"
 #include "config/AwaitTask.h"
 #include "model/ModelTestSupport.h"
+#include "support/CodeOnScreen.h"
 #include "support/ServiceHome.h"
 #include "support/ServiceRuns.h"
 
@@ -54,14 +55,6 @@ using namespace Qt::Literals::StringLiterals;
 using namespace ModelTestSupport;
 
 namespace {
-
-QString screenshotFolder()
-{
-    const QByteArray build = qgetenv("PELORIN_TEST_BINARY_DIR");
-    const QString root = build.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(build);
-    QDir(root).mkpath(u"screenshots"_s);
-    return root + u"/screenshots"_s;
-}
 
 // The update control with the package manager's switches played by two
 // fields; records what the page asks of it, in order. `installLocked` plays
