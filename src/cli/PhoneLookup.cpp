@@ -2,7 +2,6 @@
 
 #include "CommandContext.h"
 #include "CommandOutput.h"
-#include "ConfigStore.h"
 #include "HubModel.h"
 #include "Loc.h"
 #include "ProfileLookup.h"
@@ -31,11 +30,9 @@ std::optional<PairedPhone> matching(const QList<PairedPhone>& phones, const QStr
 QCoro::Task<std::optional<ProfilePhone>> findPhone(CommandContext& context, CommandOutput& output,
                                                    QString profileName, QString phoneName, QString refusal)
 {
-    const std::optional<Profile> profile = findProfile(context.config.people(), profileName);
-    if (!profile) {
-        output.err(Loc::t(u"That profile isn't set up."_s));
+    const std::optional<Profile> profile = knownProfile(context, output, profileName);
+    if (!profile)
         co_return std::nullopt;
-    }
     QCoro::Task<bool> starting = ServiceSession::running(context);
     if (co_await starting) {
         QCoro::Task<> reading = ServiceSession::freshPass(context);

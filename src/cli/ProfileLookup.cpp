@@ -1,5 +1,12 @@
 #include "ProfileLookup.h"
 
+#include "CommandContext.h"
+#include "CommandOutput.h"
+#include "ConfigStore.h"
+#include "Loc.h"
+
+using namespace Qt::Literals::StringLiterals;
+
 std::optional<Profile> findProfile(const QList<Profile>& people, const QString& nameOrId)
 {
     for (const Profile& profile : people) {
@@ -12,4 +19,12 @@ std::optional<Profile> findProfile(const QList<Profile>& people, const QString& 
             return profile;
     }
     return std::nullopt;
+}
+
+std::optional<Profile> knownProfile(CommandContext& context, CommandOutput& output, const QString& nameOrId)
+{
+    std::optional<Profile> profile = findProfile(context.config.people(), nameOrId);
+    if (!profile)
+        output.err(Loc::t(u"That profile isn't set up."_s));
+    return profile;
 }

@@ -3,21 +3,19 @@
 // folders, then a fresh main library that becomes the first profile.
 
 #include "HubModel.h"
-#include "LibrariesReload.h"
 #include "ModelTestSupport.h"
 
 #include "ConfigStore.h"
 #include "FolderKeys.h"
 #include "HubClient.h"
 #include "HubFormat.h"
-#include "HubPaths.h"
 #include "Loc.h"
 #include "ProfileStatus.h"
 #include "ProfilesStore.h"
 #include "ServerController.h"
-#include "ServiceLocation.h"
 #include "support/BackupService.h"
 #include "config/AwaitTask.h"
+#include "support/ServiceHome.h"
 #include "support/ServiceRuns.h"
 
 #include <QDir>
@@ -27,7 +25,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -60,46 +57,16 @@ QJsonObject readJson(const QString& path)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-// The Hub's pieces on one configuration: the store has a running service
-// serve the changed libraries after an add or a remove, as the window
-// manager wires it.
-struct Hub {
+// The Hub's model over the real service in a home of its own.
+struct Hub : ServiceHome {
     explicit Hub(const QString& root)
-        : config(root + u"/hub/config.json"_s, root + u"/main"_s, [] { return u"127.0.0.1"_s; }),
-          store(config), server(config, {}, nullptr, Timing{}, false),
-          desktop(std::make_shared<Desktop>()), model(config, store, server, platform(desktop))
+        : ServiceHome(root), desktop(std::make_shared<Desktop>()), model(config, store, server, platform(desktop))
     {
-        config.setPort(freePort());
-        config.setSetupCompleted(true);
-        config.save();
-        store.setRestartService([this] { serveChangedLibraries(server, config); });
-    }
-    ~Hub() { server.shutdown(); }
-
-    // Starts the service and waits until every profile's port answers.
-    bool run()
-    {
-        server.start();
-        if (!QTest::qWaitFor([this] { return server.state() == ServerState::running(); }, 30000))
-            return false;
-        for (const Profile& profile : config.people()) {
-            if (!QTest::qWaitFor([&] { return QCoro::waitFor(HubClient::healthy(profile.port)); }, 30000))
-                return false;
-        }
-        return true;
     }
 
-    ConfigStore config;
-    ProfilesStore store;
-    ServerController server;
     std::shared_ptr<Desktop> desktop;
     HubModel model;
 };
-
-QString keyOf(const Profile& profile)
-{
-    return FolderKeys::readKey(profile.folder).value_or(QString());
-}
 
 } // namespace
 
@@ -114,7 +81,7 @@ private:
     // Plays a phone of `profile`; false with the simulator's output on failure.
     bool phone(const Profile& profile, const QStringList& arguments)
     {
-        const std::optional<QJsonObject> result = BackupService::runPhone(quint16(profile.port), keyOf(profile), arguments);
+        const std::optional<QJsonObject> result = ServiceHome::phone(profile, arguments);
         if (!result || !result->value(u"ok"_s).toBool()) {
             qWarning() << "phone simulator:" << (result ? QJsonDocument(*result).toJson() : QByteArray("no result"));
             return false;
@@ -122,11 +89,7 @@ private:
         return true;
     }
 
-    Profile add(const QString& name)
-    {
-        const auto added = awaitTask(m_hub->store.add(name, m_root.filePath(u"libraries/"_s + name)));
-        return added.ok() ? added.value() : Profile{};
-    }
+    Profile add(const QString& name) { return m_hub->add(name); }
 
     ProfileRowState row(const Profile& profile) const { return m_hub->model.row(profile.id); }
 
@@ -146,7 +109,7 @@ private Q_SLOTS:
         m_ben = add(u"Ben"_s);
         m_cora = add(u"Cora"_s);
         QVERIFY(!m_ana.id.isEmpty() && !m_ben.id.isEmpty() && !m_cora.id.isEmpty());
-        QVERIFY2(m_hub->run(), qPrintable(m_hub->server.outputTail().join(u'\n')));
+        QVERIFY2(m_hub->run(), qPrintable(m_hub->outputTail()));
 
         QVERIFY(phone(m_ana, {u"--name"_s, u"Ana's phone"_s, u"--tag"_s, u"ana-phone"_s, u"--count"_s, u"3"_s}));
         QVERIFY(phone(m_ana, {u"--name"_s, u"Ana's tablet"_s, u"--count"_s, u"2"_s, u"--videos"_s, u"1"_s}));
@@ -176,7 +139,7 @@ private Q_SLOTS:
         QVERIFY(ana.hasPhones && !ana.noPhonesYet && !ana.unavailable);
         QCOMPARE(ana.listNote, QString());
         QVERIFY(ana.freeText.endsWith(u" free"_s));
-        QCOMPARE(ana.target, (HubTarget{u"127.0.0.1"_s, m_ana.port, keyOf(m_ana)}));
+        QCOMPARE(ana.target, (HubTarget{u"127.0.0.1"_s, m_ana.port, ServiceHome::keyOf(m_ana)}));
         QCOMPARE(ana.problems, QList<ProblemItem>());
         QCOMPARE(ana.activity.size(), 2);
         QCOMPARE(ana.activity[0].phone, u"Ana's tablet"_s);
@@ -245,7 +208,7 @@ private Q_SLOTS:
         const QString prefix = u"http://127.0.0.1:%1/gallery?lang=en&ticket="_s.arg(m_ben.port);
         QVERIFY(address.startsWith(prefix));
         QCOMPARE(address.size(), prefix.size() + 43);
-        QVERIFY(!address.contains(keyOf(m_ben)));
+        QVERIFY(!address.contains(ServiceHome::keyOf(m_ben)));
         model.openFolder(m_ben.folder);
         QCOMPARE(m_hub->desktop->folders, QStringList{m_ben.folder});
     }

@@ -5,15 +5,13 @@
 #include "KeepAwake.h"
 #include "PowerSourceSystem.h"
 #include "SleepHoldDBus.h"
+#include "support/FakeSystemBus.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,66 +52,9 @@ public:
     QStringList lines;
 };
 
-// A child process that is stopped when the test lets go of it.
-class Child {
-public:
-    Child() = default;
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() { stop(); }
-
-    void stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-        process.waitForFinished(5000);
-    }
-
-    // What it printed on standard output so far.
-    QString output()
-    {
-        m_output += QString::fromUtf8(process.readAllStandardOutput());
-        return m_output;
-    }
-
-    QProcess process;
-
-private:
-    QString m_output;
-};
-
-QString python;
-
-// A Python 3 that can import dbusmock, or an empty text.
-QString findDBusMockPython()
-{
-    QStringList candidates{QStandardPaths::findExecutable(QStringLiteral("python3")),
-                           QStringLiteral("/usr/bin/python3")};
-    for (const QString& candidate : candidates) {
-        if (candidate.isEmpty())
-            continue;
-        QProcess probe;
-        probe.start(candidate, {QStringLiteral("-c"), QStringLiteral("import dbusmock")});
-        if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-            return candidate;
-    }
-    return {};
-}
-
 QString fixture(const char* name)
 {
     return QStringLiteral(SERVICE_FIXTURES "/") + QLatin1String(name);
-}
-
-QDBusMessage methodCall(const QString& service, const QString& path, const QString& interface,
-                        const QString& method, const QVariantList& arguments = {})
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-    message.setArguments(arguments);
-    return message;
 }
 
 } // namespace
@@ -124,7 +65,6 @@ class TestKeepAwakeDBus : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void init();
-    void cleanupTestCase();
 
     void holdFollowsTheRule();
     void secondRequestWhileHeldTakesNothing();
@@ -138,88 +78,38 @@ private Q_SLOTS:
     void upowerComingAndGoing();
 
 private:
-    // Starts a private bus; returns its address, or an empty text.
-    QString startBus(Child& daemon);
-    // Starts a dbusmock `template` on the bus at `address`, as the bus `kind`
-    // ("--system" or "--session"), and waits until it owns `name`.
-    bool startMock(Child& mock, const QString& templateName, const QString& kind, const QString& name);
-    QStringList inhibitors() const;
+    QStringList inhibitors();
     void setOnBattery(bool onBattery);
     std::unique_ptr<ConfigStore> makeConfig(bool keepAwake);
 
-    Child m_systemDaemon;
-    Child m_sessionDaemon;
-    Child m_logind;
-    Child m_upower;
-    QString m_systemAddress;
-    QString m_sessionAddress;
+    // Private buses that let anyone own and call anything and never start a
+    // service by activation.
+    FakeSystemBus m_systemBus{FakeSystemBus::Role::system, fixture("keepawake-bus.conf")};
+    FakeSystemBus m_sessionBus{FakeSystemBus::Role::session, fixture("keepawake-bus.conf")};
+    FakeBusService m_logind;
+    FakeBusService m_upower;
     QDBusConnection m_system{QString()};
     QDBusConnection m_session{QString()};
     QDBusConnection m_noBus{QString()};
     std::unique_ptr<QTemporaryDir> m_folder;
 };
 
-QString TestKeepAwakeDBus::startBus(Child& daemon)
-{
-    daemon.process.start(QStringLiteral("dbus-daemon"),
-                         {QStringLiteral("--config-file=") + fixture("keepawake-bus.conf"),
-                          QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    if (!daemon.process.waitForStarted(10000))
-        return {};
-    while (!daemon.process.canReadLine()) {
-        if (!daemon.process.waitForReadyRead(10000))
-            return {};
-    }
-    return QString::fromUtf8(daemon.process.readLine()).trimmed();
-}
-
-bool TestKeepAwakeDBus::startMock(Child& mock, const QString& templateName, const QString& kind,
-                                  const QString& name)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_systemAddress);
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_sessionAddress);
-    mock.process.setProcessEnvironment(environment);
-    mock.process.setProcessChannelMode(QProcess::SeparateChannels);
-    mock.process.start(python, {QStringLiteral("-m"), QStringLiteral("dbusmock"), kind, QStringLiteral("-t"),
-                                templateName});
-    const QDBusConnection bus = kind == QLatin1String("--system") ? m_system : m_session;
-    for (int tries = 0; tries < 200; ++tries) {
-        if (bus.interface()->isServiceRegistered(name))
-            return true;
-        if (mock.process.state() == QProcess::NotRunning)
-            return false;
-        QTest::qWait(50);
-    }
-    return false;
-}
-
 void TestKeepAwakeDBus::initTestCase()
 {
     m_noBus = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus"));
     QVERIFY(!m_noBus.isConnected());
 
-    python = findDBusMockPython();
-    if (python.isEmpty())
-        QSKIP("python3-dbusmock is not installed (Debian: apt-get install python3-dbusmock): "
-              "the fake logind and UPower cannot run");
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-        QSKIP("dbus-daemon is not installed (Debian: apt-get install dbus-daemon)");
+    if (const QString missing = FakeSystemBus::missing(); !missing.isEmpty())
+        QSKIP(qPrintable(missing + QStringLiteral(": the fake logind and UPower cannot run")));
 
-    m_systemAddress = startBus(m_systemDaemon);
-    m_sessionAddress = startBus(m_sessionDaemon);
-    QVERIFY(!m_systemAddress.isEmpty());
-    QVERIFY(!m_sessionAddress.isEmpty());
-    m_system = QDBusConnection::connectToBus(m_systemAddress, QStringLiteral("fake-system"));
-    m_session = QDBusConnection::connectToBus(m_sessionAddress, QStringLiteral("fake-session"));
-    QVERIFY(m_system.isConnected());
-    QVERIFY(m_session.isConnected());
+    QVERIFY(m_systemBus.start());
+    QVERIFY(m_sessionBus.start());
+    m_system = m_systemBus.connection();
+    m_session = m_sessionBus.connection();
     QVERIFY(m_system.connectionCapabilities() & QDBusConnection::UnixFileDescriptorPassing);
 
-    QVERIFY(startMock(m_logind, QStringLiteral("logind"), QStringLiteral("--system"),
-                      QStringLiteral("org.freedesktop.login1")));
-    QVERIFY(startMock(m_upower, QStringLiteral("upower"), QStringLiteral("--system"),
-                      QStringLiteral("org.freedesktop.UPower")));
+    QVERIFY(m_systemBus.startMock(m_logind, QStringLiteral("logind"), QStringLiteral("org.freedesktop.login1")));
+    QVERIFY(m_systemBus.startMock(m_upower, QStringLiteral("upower"), QStringLiteral("org.freedesktop.UPower")));
 }
 
 void TestKeepAwakeDBus::init()
@@ -230,20 +120,12 @@ void TestKeepAwakeDBus::init()
     QTRY_VERIFY(inhibitors().isEmpty());
 }
 
-void TestKeepAwakeDBus::cleanupTestCase()
+QStringList TestKeepAwakeDBus::inhibitors()
 {
-    m_upower.stop();
-    m_logind.stop();
-    m_sessionDaemon.stop();
-    m_systemDaemon.stop();
-}
-
-QStringList TestKeepAwakeDBus::inhibitors() const
-{
-    const QDBusMessage reply = m_system.call(methodCall(QStringLiteral("org.freedesktop.login1"),
-                                                        QStringLiteral("/org/freedesktop/login1"),
-                                                        QStringLiteral("org.freedesktop.login1.Manager"),
-                                                        QStringLiteral("ListInhibitors")));
+    const QDBusMessage reply = m_systemBus.call(QStringLiteral("org.freedesktop.login1"),
+                                                QStringLiteral("/org/freedesktop/login1"),
+                                                QStringLiteral("org.freedesktop.login1.Manager"),
+                                                QStringLiteral("ListInhibitors"));
     QStringList list;
     if (reply.type() != QDBusMessage::ReplyMessage)
         return {QStringLiteral("error: ") + reply.errorMessage()};
@@ -263,11 +145,11 @@ QStringList TestKeepAwakeDBus::inhibitors() const
 
 void TestKeepAwakeDBus::setOnBattery(bool onBattery)
 {
-    const QDBusMessage reply = m_system.call(methodCall(
+    const QDBusMessage reply = m_systemBus.call(
         QStringLiteral("org.freedesktop.UPower"), QStringLiteral("/org/freedesktop/UPower"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
         {QStringLiteral("org.freedesktop.UPower"), QStringLiteral("OnBattery"),
-         QVariant::fromValue(QDBusVariant(onBattery))}));
+         QVariant::fromValue(QDBusVariant(onBattery))});
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
 }
 
@@ -360,9 +242,9 @@ void TestKeepAwakeDBus::sessionInhibitor()
     QFETCH(QString, inhibitCall);
     QFETCH(QString, releaseCall);
 
-    Child mock;
+    FakeBusService mock;
     if (!templateFile.isEmpty())
-        QVERIFY(startMock(mock, templateFile, QStringLiteral("--session"), name));
+        QVERIFY(m_sessionBus.startMock(mock, templateFile, name));
 
     KeepAwakeLog log;
     SleepHoldDBus hold(logind ? m_system : m_noBus, m_session);
@@ -382,8 +264,8 @@ void TestKeepAwakeDBus::sessionInhibitor()
 
 void TestKeepAwakeDBus::grantAfterLetGoIsGivenBack()
 {
-    Child gnome;
-    QVERIFY(startMock(gnome, fixture("keepawake-gnome-session.py"), QStringLiteral("--session"),
+    FakeBusService gnome;
+    QVERIFY(m_sessionBus.startMock(gnome, fixture("keepawake-gnome-session.py"),
                       QStringLiteral("org.gnome.SessionManager")));
     KeepAwakeLog log;
     SleepHoldDBus hold(m_system, m_session);
@@ -469,11 +351,11 @@ void TestKeepAwakeDBus::upowerGivesBatteryPresence()
 {
     const QString displayDevice = QStringLiteral("/org/freedesktop/UPower/devices/DisplayDevice");
     auto setDisplay = [&](uint type, bool present) {
-        const QDBusMessage reply = m_system.call(
-            methodCall(QStringLiteral("org.freedesktop.UPower"), QStringLiteral("/org/freedesktop/UPower"),
-                       QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("SetDeviceProperties"),
-                       {QVariant::fromValue(QDBusObjectPath(displayDevice)),
-                        QVariantMap{{QStringLiteral("Type"), type}, {QStringLiteral("IsPresent"), present}}}));
+        const QDBusMessage reply = m_systemBus.call(
+            QStringLiteral("org.freedesktop.UPower"), QStringLiteral("/org/freedesktop/UPower"),
+            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("SetDeviceProperties"),
+            {QVariant::fromValue(QDBusObjectPath(displayDevice)),
+             QVariantMap{{QStringLiteral("Type"), type}, {QStringLiteral("IsPresent"), present}}});
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     };
 
@@ -511,8 +393,7 @@ void TestKeepAwakeDBus::upowerComingAndGoing()
     QTRY_VERIFY(!power.usesUPower());
     QVERIFY(!power.isOnPower());
 
-    QVERIFY(startMock(m_upower, QStringLiteral("upower"), QStringLiteral("--system"),
-                      QStringLiteral("org.freedesktop.UPower")));
+    QVERIFY(m_systemBus.startMock(m_upower, QStringLiteral("upower"), QStringLiteral("org.freedesktop.UPower")));
     QTRY_VERIFY(power.usesUPower());
     QVERIFY(power.isOnPower());
 }

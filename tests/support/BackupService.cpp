@@ -1,5 +1,7 @@
 #include "BackupService.h"
 
+#include "StopProcess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -46,13 +48,7 @@ BackupService::BackupService() : m_libraryKey(newKey())
 
 BackupService::~BackupService()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    stopProcess(m_process);
 }
 
 bool BackupService::start(std::optional<int> runIdleMs)

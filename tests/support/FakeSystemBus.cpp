@@ -1,5 +1,7 @@
 #include "FakeSystemBus.h"
 
+#include "StopProcess.h"
+
 #include <QDBusConnectionInterface>
 #include <QStandardPaths>
 #include <QTest>
@@ -26,11 +28,22 @@ const QString& python()
 
 } // namespace
 
+FakeSystemBus::FakeSystemBus(Role role, const QString& configFile)
+    : m_role(role)
+    , m_configFile(configFile)
+{
+}
+
 FakeSystemBus::~FakeSystemBus()
 {
-    QDBusConnection::disconnectFromBus(QStringLiteral("fake-system"));
-    stop(m_service);
-    stop(m_daemon);
+    QDBusConnection::disconnectFromBus(connectionName());
+    m_service.stop();
+    m_daemon.stop();
+}
+
+QString FakeSystemBus::connectionName() const
+{
+    return m_role == Role::system ? QStringLiteral("fake-system") : QStringLiteral("fake-session");
 }
 
 QString FakeSystemBus::missing()
@@ -44,45 +57,63 @@ QString FakeSystemBus::missing()
 
 bool FakeSystemBus::start()
 {
-    // The session configuration: anyone may own any name, as the fakes must.
-    m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    if (!m_daemon.waitForStarted(10000))
+    QProcess& daemon = m_daemon.m_process;
+    daemon.start(QStringLiteral("dbus-daemon"),
+                 {m_configFile.isEmpty() ? QStringLiteral("--session") : QStringLiteral("--config-file=") + m_configFile,
+                  QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!daemon.waitForStarted(10000))
         return false;
-    while (!m_daemon.canReadLine()) {
-        if (!m_daemon.waitForReadyRead(10000))
+    while (!daemon.canReadLine()) {
+        if (!daemon.waitForReadyRead(10000))
             return false;
     }
-    m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    m_connection = QDBusConnection::connectToBus(m_address, QStringLiteral("fake-system"));
+    m_address = QString::fromUtf8(daemon.readLine()).trimmed();
+    m_connection = QDBusConnection::connectToBus(m_address, connectionName());
     return m_connection.isConnected();
 }
 
 bool FakeSystemBus::startService(const QString& name, const QString& busName, const QString& parameters)
 {
-    return startProgram(python(),
-                        {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
-                         QStringLiteral("-t"), QStringLiteral(CHECKS_FIXTURES "/") + name + QStringLiteral(".py"),
-                         QStringLiteral("-p"), parameters},
-                        busName);
+    return startMock(m_service, QStringLiteral(CHECKS_FIXTURES "/") + name + QStringLiteral(".py"), busName,
+                     parameters);
 }
 
 bool FakeSystemBus::startProgram(const QString& program, const QStringList& arguments, const QString& busName)
 {
-    stopService();
-    m_service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_address);
-    m_service.setProcessEnvironment(environment);
-    m_service.start(program, arguments);
-    return QTest::qWaitFor([&] {
-        return m_service.state() == QProcess::NotRunning || m_connection.interface()->isServiceRegistered(busName);
-    }, 20000) && m_service.state() != QProcess::NotRunning;
+    return startProgram(m_service, program, arguments, busName);
 }
 
 void FakeSystemBus::stopService()
 {
-    stop(m_service);
+    m_service.stop();
+}
+
+bool FakeSystemBus::startMock(FakeBusService& service, const QString& templateName, const QString& busName,
+                              const QString& parameters)
+{
+    return startProgram(service, python(),
+                        {QStringLiteral("-m"), QStringLiteral("dbusmock"),
+                         m_role == Role::system ? QStringLiteral("--system") : QStringLiteral("--session"),
+                         QStringLiteral("-t"), templateName, QStringLiteral("-p"), parameters},
+                        busName);
+}
+
+bool FakeSystemBus::startProgram(FakeBusService& service, const QString& program, const QStringList& arguments,
+                                 const QString& busName)
+{
+    service.stop();
+    service.m_output.clear();
+    QProcess& process = service.m_process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(m_role == Role::system ? QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS")
+                                              : QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       m_address);
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    return QTest::qWaitFor([&] {
+        return process.state() == QProcess::NotRunning || m_connection.interface()->isServiceRegistered(busName);
+    }, 20000) && process.state() != QProcess::NotRunning;
 }
 
 QDBusMessage FakeSystemBus::call(const QString& service, const QString& path, const QString& interface,
@@ -93,13 +124,13 @@ QDBusMessage FakeSystemBus::call(const QString& service, const QString& path, co
     return m_connection.call(message, QDBus::Block, 10000);
 }
 
-void FakeSystemBus::stop(QProcess& process)
+void FakeBusService::stop()
 {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
+    stopProcess(m_process);
+}
+
+QString FakeBusService::output()
+{
+    m_output += QString::fromUtf8(m_process.readAllStandardOutput());
+    return m_output;
 }

@@ -6,11 +6,36 @@
 #include <QString>
 #include <QVariantList>
 
-// A private D-Bus daemon that stands in for the system bus, and on it one
-// fake system service: a python3-dbusmock template from fixtures/.
+// One program on a FakeSystemBus that owns a name there: a fake service,
+// stopped when it goes.
+class FakeBusService {
+public:
+    FakeBusService() = default;
+    ~FakeBusService() { stop(); }
+    FakeBusService(const FakeBusService&) = delete;
+    FakeBusService& operator=(const FakeBusService&) = delete;
+
+    // SIGTERM, then SIGKILL if it lingers.
+    void stop();
+    // What it printed on standard output so far (dbusmock prints each call).
+    QString output();
+
+private:
+    friend class FakeSystemBus;
+    QProcess m_process;
+    QString m_output;
+};
+
+// A private D-Bus daemon that stands in for the system bus (or the desktop
+// session's bus), and on it fake services: python3-dbusmock templates, or
+// real programs.
 class FakeSystemBus {
 public:
-    FakeSystemBus() = default;
+    enum class Role { system, session };
+
+    // `configFile`: the daemon's configuration; by default the session one,
+    // under which anyone may own any name, as the fakes must.
+    explicit FakeSystemBus(Role role = Role::system, const QString& configFile = {});
     ~FakeSystemBus();
     FakeSystemBus(const FakeSystemBus&) = delete;
     FakeSystemBus& operator=(const FakeSystemBus&) = delete;
@@ -28,18 +53,27 @@ public:
     // Stops the service; the daemon stays.
     void stopService();
 
+    // Further services beside that one, each held by `service`: a dbusmock
+    // template (a built-in one's name or a file's path), or a program.
+    bool startMock(FakeBusService& service, const QString& templateName, const QString& busName,
+                   const QString& parameters = QStringLiteral("{}"));
+    bool startProgram(FakeBusService& service, const QString& program, const QStringList& arguments,
+                      const QString& busName);
+
     QDBusConnection connection() const { return m_connection; }
     // The daemon's address, for a fake that connects on its own.
     QString address() const { return m_address; }
-    // A blocking call to the fake service, for the test's own set-up.
+    // A blocking call to a fake service, for the test's own set-up.
     QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& method,
                       const QVariantList& arguments = {});
 
 private:
-    static void stop(QProcess& process);
+    QString connectionName() const;
 
-    QProcess m_daemon;
+    Role m_role;
+    QString m_configFile;
+    FakeBusService m_daemon;
     QString m_address;
-    QProcess m_service;
+    FakeBusService m_service;
     QDBusConnection m_connection{QString()};
 };

@@ -7,7 +7,6 @@
 #include "AdvancedSection.h"
 #include "ConfigStore.h"
 #include "Firewall.h"
-#include "FolderKeys.h"
 #include "FoldButton.h"
 #include "HubClient.h"
 #include "HubFormat.h"
@@ -28,9 +27,10 @@
 #include "StartupCard.h"
 #include "Updates.h"
 #include "UpdatesCard.h"
-#include "support/BackupService.h"
 #include "config/AwaitTask.h"
 #include "model/ModelTestSupport.h"
+#include "support/CodeOnScreen.h"
+#include "support/ServiceHome.h"
 #include "support/ServiceRuns.h"
 
 #include <QCheckBox>
@@ -55,14 +55,6 @@ using namespace Qt::Literals::StringLiterals;
 using namespace ModelTestSupport;
 
 namespace {
-
-QString screenshotFolder()
-{
-    const QByteArray build = qgetenv("PELORIN_TEST_BINARY_DIR");
-    const QString root = build.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(build);
-    QDir(root).mkpath(u"screenshots"_s);
-    return root + u"/screenshots"_s;
-}
 
 // The update control with the package manager's switches played by two
 // fields; records what the page asks of it, in order. `installLocked` plays
@@ -110,21 +102,15 @@ private:
     bool m_storedInstall = false;
 };
 
-// The Hub's pieces on one configuration in `root`, the firewall's verdict
-// played by `firewall`.
-struct Hub {
+// The Hub's model over the real service in a home of its own, the
+// firewall's verdict played by `firewall`.
+struct Hub : ServiceHome {
     explicit Hub(const QString& root)
-        : config(root + u"/hub/config.json"_s, root + u"/main"_s, [] { return u"127.0.0.1"_s; })
-        , store(config)
-        , server(config, {}, nullptr, Timing{}, false)
+        : ServiceHome(root)
         , firewall(std::make_shared<FirewallView>(FirewallView::checking))
         , model(config, store, server, platformWith(firewall))
     {
-        config.setPort(freePort());
-        config.setSetupCompleted(true);
-        config.save();
     }
-    ~Hub() { server.shutdown(); }
 
     static HubModelPlatform platformWith(const std::shared_ptr<FirewallView>& firewall)
     {
@@ -138,19 +124,6 @@ struct Hub {
         return made;
     }
 
-    // Starts the service and waits until every profile's port answers.
-    bool run()
-    {
-        server.start();
-        if (!QTest::qWaitFor([this] { return server.state() == ServerState::running(); }, 30000))
-            return false;
-        for (const Profile& profile : config.people()) {
-            if (!QTest::qWaitFor([&] { return QCoro::waitFor(HubClient::healthy(profile.port)); }, 30000))
-                return false;
-        }
-        return true;
-    }
-
     // The firewall's verdict as the model reads it.
     bool showFirewall(FirewallView view)
     {
@@ -160,9 +133,6 @@ struct Hub {
         return QTest::qWaitFor([&] { return model.firewall() == view; }, 5000);
     }
 
-    ConfigStore config;
-    ProfilesStore store;
-    ServerController server;
     std::shared_ptr<FirewallView> firewall;
     HubModel model;
     RecordingUpdates updates;
@@ -239,11 +209,6 @@ QByteArray readBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString keyOf(const Profile& profile)
-{
-    return FolderKeys::readKey(profile.folder).value_or(QString());
-}
-
 } // namespace
 
 class TestSettingsPage : public QObject {
@@ -258,16 +223,11 @@ private:
 
     bool phone(const Profile& profile, const QString& name)
     {
-        const auto result = BackupService::runPhone(quint16(profile.port), keyOf(profile),
-                                                    {u"--name"_s, name, u"--count"_s, u"1"_s});
+        const auto result = ServiceHome::phone(profile, {u"--name"_s, name, u"--count"_s, u"1"_s});
         return result && result->value(u"ok"_s).toBool();
     }
 
-    Profile add(const QString& name)
-    {
-        const auto added = awaitTask(m_hub->store.add(name, m_root.filePath(u"libraries/"_s + name)));
-        return added.ok() ? added.value() : Profile{};
-    }
+    Profile add(const QString& name) { return m_hub->add(name); }
 
     // A Hub without the service, in a folder of its own.
     std::unique_ptr<Hub> quietHub(const QString& name) { return std::make_unique<Hub>(m_root.filePath(name)); }
@@ -285,7 +245,7 @@ private Q_SLOTS:
         m_ana = add(u"Ana"_s);
         m_ben = add(u"Ben"_s);
         QVERIFY(!m_ana.id.isEmpty() && !m_ben.id.isEmpty());
-        QVERIFY2(m_hub->run(), qPrintable(m_hub->server.outputTail().join(u'\n')));
+        QVERIFY2(m_hub->run(), qPrintable(m_hub->outputTail()));
         for (const QString& name : {u"Ana's phone"_s, u"Ana's tablet"_s, u"Kitchen phone"_s})
             QVERIFY(phone(m_ana, name));
         QVERIFY(pass(m_hub->model));

@@ -17,7 +17,6 @@
 #include "HubModel.h"
 #include "HubSheet.h"
 #include "HubTheme.h"
-#include "LibrariesReload.h"
 #include "Loc.h"
 #include "OneFolderCodeSheet.h"
 #include "PairWaitModel.h"
@@ -36,6 +35,7 @@
 #include "config/SimulatedLibrary.h"
 #include "model/ModelTestSupport.h"
 #include "support/CodeOnScreen.h"
+#include "support/ServiceHome.h"
 #include "support/ServiceRuns.h"
 
 #include <QApplication>
@@ -80,38 +80,13 @@ protected:
     }
 };
 
-// The Hub's pieces on one configuration in a temporary folder, wired as the
-// window manager wires them.
-struct Hub {
+// The Hub's model over the real service in a home of its own, and the
+// sheets made on them.
+struct Hub : ServiceHome {
     explicit Hub(const QString& root)
-        : config(root + u"/hub/config.json"_s, root + u"/main"_s, [] { return u"127.0.0.1"_s; }),
-          store(config), server(config, {}, nullptr, Timing{}, false),
-          model(config, store, server, ModelTestSupport::platform(std::make_shared<ModelTestSupport::Desktop>()))
+        : ServiceHome(root)
+        , model(config, store, server, ModelTestSupport::platform(std::make_shared<ModelTestSupport::Desktop>()))
     {
-        config.setPort(freePort());
-        config.setSetupCompleted(true);
-        config.save();
-        store.setRestartService([this] { serveChangedLibraries(server, config); });
-    }
-    ~Hub() { server.shutdown(); }
-
-    // Starts the service and waits until it and every profile's port answer.
-    bool run()
-    {
-        server.start();
-        if (!QTest::qWaitFor([this] { return server.state() == ServerState::running(); }, 30000))
-            return false;
-        for (const Profile& profile : config.people()) {
-            if (!QTest::qWaitFor([&] { return QCoro::waitFor(HubClient::healthy(profile.port)); }, 30000))
-                return false;
-        }
-        return true;
-    }
-
-    Profile add(const QString& name, const QString& folder)
-    {
-        const auto added = awaitTask(store.add(name, folder));
-        return added.ok() ? added.value() : Profile{};
     }
 
     HubSheet* sheet(SheetKind kind, const std::optional<QString>& profileId = std::nullopt)
@@ -119,9 +94,6 @@ struct Hub {
         return makeSheet(kind, SheetContext{model, config, store, server}, profileId);
     }
 
-    ConfigStore config;
-    ProfilesStore store;
-    ServerController server;
     HubModel model;
 };
 
@@ -186,11 +158,6 @@ bool showsText(QWidget* root, const QString& text)
                        [&](QLabel* label) { return label->isVisible() && label->text() == text; });
 }
 
-QString keyOf(const Profile& profile)
-{
-    return FolderKeys::readKey(profile.folder).value_or(QString());
-}
-
 } // namespace
 
 class TestSheets : public QObject {
@@ -243,7 +210,7 @@ private Q_SLOTS:
         Loc::choose(language);
         auto hub = newHub();
         hub->add(u"Ben"_s, m_root.filePath(u"hub%1/libraries/Ben"_s.arg(m_hubs)));
-        QVERIFY2(hub->run(), qPrintable(hub->server.outputTail().join(u'\n')));
+        QVERIFY2(hub->run(), qPrintable(hub->outputTail()));
 
         Shown shown(hub->sheet(SheetKind::addProfile));
         auto* sheet = qobject_cast<AddProfileSheet*>(shown.sheet.data());
@@ -280,7 +247,8 @@ private Q_SLOTS:
         QVERIFY(showsText(sheet, Loc::tf(u"Scan this to pair with {0} profile"_s, ProfileText::possessive(u"Ana"_s))));
         QVERIFY(QTest::qWaitFor([&] { return sheet->waitView()->code()->hasCode(); }, 10000));
         QCOMPARE(sheet->waitView()->code()->payload(),
-                 std::optional(pairingPayload(hub->config.port(), keyOf(ana), ConfigStore::lanIPv4s())));
+                 std::optional(pairingPayload(hub->config.port(), ServiceHome::keyOf(ana),
+                                             ConfigStore::lanIPv4s())));
         QTRY_VERIFY_WITH_TIMEOUT(QCoro::waitFor(HubClient::healthy(ana.port)), 20000);
         shown.shoot(u"add-profile-2-code"_s);
 
@@ -502,7 +470,7 @@ private Q_SLOTS:
         const QString root = m_root.filePath(u"hub%1/libraries/"_s.arg(m_hubs));
         for (const QString& name : {u"Ana"_s, u"Ben"_s, u"Cora"_s})
             QVERIFY(!hub->add(name, root + name).id.isEmpty());
-        QVERIFY2(hub->run(), qPrintable(hub->server.outputTail().join(u'\n')));
+        QVERIFY2(hub->run(), qPrintable(hub->outputTail()));
         const Profile ben = hub->config.people().at(1);
         QVERIFY(ben.port != hub->config.port());
 
@@ -519,7 +487,7 @@ private Q_SLOTS:
         const std::optional<QString> payload =
             decodeDrawnCode(sheet->waitView()->code(), m_root.filePath(u"code-%1.png"_s.arg(language)));
         QVERIFY(payload);
-        QCOMPARE(*payload, pairingPayload(hub->config.port(), keyOf(ben), ConfigStore::lanIPv4s()));
+        QCOMPARE(*payload, pairingPayload(hub->config.port(), ServiceHome::keyOf(ben), ConfigStore::lanIPv4s()));
 
         const std::optional<ServiceLocation> service = ServiceLocation::locateNodeAndServer();
         const QString serverFolder = QFileInfo(service->script).absolutePath();

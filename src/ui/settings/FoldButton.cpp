@@ -1,6 +1,7 @@
 #include "FoldButton.h"
 
 #include "Aurora.h"
+#include "FullWidthButton.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -23,13 +24,10 @@ FoldButton::FoldButton(const QString& title, const QString& caption, QWidget* pa
     , m_caption(caption)
 {
     setText(title);
-    setAccessibleName(title);
+    // The ring shows where the keyboard is; a click leaves the focus alone.
+    FullWidthButton::setUp(*this, title, Qt::TabFocus);
     setAccessibleDescription(caption);
     setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    // The ring shows where the keyboard is; a click leaves the focus alone.
-    setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 QSize FoldButton::sizeHint() const
@@ -74,11 +72,8 @@ void FoldButton::paintEvent(QPaintEvent*)
     painter.setPen(QPen(Aurora::paperSoft, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPath(chevron);
 
-    if (hasFocus()) {
-        QColor ring = Aurora::bloom;
-        ring.setAlpha(110);
-        painter.setPen(QPen(ring, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
-    }
+    QColor ring = Aurora::bloom;
+    ring.setAlpha(110);
+    FullWidthButton::paintFocusRing(painter, *this, QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6,
+                                    QPen(ring, 1.5));
 }

@@ -2,6 +2,7 @@
 
 #include "Aurora.h"
 #include "Avatar.h"
+#include "FullWidthButton.h"
 #include "HubLabel.h"
 
 #include <QHBoxLayout>
@@ -21,10 +22,7 @@ ProfilePickButton::ProfilePickButton(const QString& id, const QString& name, QWi
     , m_avatar(new Avatar(id, name, avatarSize))
     , m_name(new HubLabel(15, QFont::Medium, Aurora::paper, false))
 {
-    setAccessibleName(name);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    FullWidthButton::setUp(*this, name, Qt::StrongFocus);
     m_name->setText(name);
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -48,12 +46,10 @@ void ProfilePickButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    shape.addRoundedRect(box, cornerRadius, cornerRadius);
     const bool lit = underMouse() || hasFocus() || isDown();
     painter.fillPath(shape, lit ? Aurora::hairline : Aurora::panel);
-    if (hasFocus()) {
-        painter.setPen(QPen(Aurora::iris, 1.5));
-        painter.drawPath(shape);
-    }
+    FullWidthButton::paintFocusRing(painter, *this, box, cornerRadius, QPen(Aurora::iris, 1.5));
 }

@@ -1,17 +1,13 @@
 #pragma once
 
-#include <QAbstractButton>
-
-class QPainter;
+#include "SelectableButton.h"
 
 // One item of the sidebar: a symbol and a title on a rounded highlight that
 // marks the current item and follows the pointer.
-class NavItem : public QAbstractButton {
+class NavItem : public SelectableButton {
     Q_OBJECT
 public:
     NavItem(const QString& title, bool selected, QWidget* parent = nullptr);
-    void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
     QSize sizeHint() const override { return {180, 36}; }
 
     // The highlight behind an item, shared with the profile rows.
@@ -19,7 +15,4 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool m_selected;
 };

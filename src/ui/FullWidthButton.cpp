@@ -1,0 +1,26 @@
+#include "FullWidthButton.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+
+namespace FullWidthButton {
+
+void setUp(QAbstractButton& button, const QString& name, Qt::FocusPolicy focus)
+{
+    button.setAccessibleName(name);
+    button.setCursor(Qt::PointingHandCursor);
+    button.setFocusPolicy(focus);
+    button.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void paintFocusRing(QPainter& painter, const QAbstractButton& button, const QRectF& box, qreal radius,
+                    const QPen& pen)
+{
+    if (!button.hasFocus())
+        return;
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box, radius, radius);
+}
+
+} // namespace FullWidthButton
