@@ -159,14 +159,16 @@ async function startService(folder, key, extraEnv = {}) {
   return { port, proc, key, stop };
 }
 
-/** The processes whose parent is `pid` (a preview tool at work is one). */
+/** The processes at work whose parent is `pid` (a preview tool), leaving out ones ended or ending. */
 function childrenOf(pid) {
+  const PF_EXITING = 0x4;
   const out = [];
   for (const d of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(d)) continue;
     try {
       const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
-      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === pid) out.push(Number(d));
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(f[1]) === pid && !/[ZX]/.test(f[0]) && !(Number(f[6]) & PF_EXITING)) out.push(Number(d));
     } catch { /* gone */ }
   }
   return out;
@@ -201,8 +203,8 @@ function putBody(port, key, runId, name, body) {
  * back) and "none" (empty). Only one service runs at a time: for each repeat it
  * starts on one library, (waiting) lets a preview job get under way, times one
  * upload, and stops; the two libraries alternate, their order swapped every
- * repeat. While each upload runs, the service's child processes (preview
- * tools) are sampled every 20 ms.
+ * repeat. While each upload runs, the service's child processes at work (preview
+ * tools, not counting ones killed and ending) are sampled every 20 ms.
  */
 async function previewsMode() {
   console.log(`work folder ${WORK} (${SIZE_MB} MB uploads, ${REPEATS} repeats, ${PHOTOS} photos waiting for previews)`);
