@@ -159,7 +159,7 @@ async function startService(folder, key, extraEnv = {}) {
   return { port, proc, key, stop };
 }
 
-/** The processes at work whose parent is `pid` (a preview tool), leaving out ones ended or ending. */
+/** The processes at work whose parent is `pid` (a preview tool), leaving out ones ended, ending or killed. */
 function childrenOf(pid) {
   const PF_EXITING = 0x4;
   const out = [];
@@ -168,7 +168,11 @@ function childrenOf(pid) {
     try {
       const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
       const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      if (Number(f[1]) === pid && !/[ZX]/.test(f[0]) && !(Number(f[6]) & PF_EXITING)) out.push(Number(d));
+      if (Number(f[1]) !== pid || /[ZX]/.test(f[0]) || (Number(f[6]) & PF_EXITING)) continue;
+      // Killed but not yet run to its end (a nice 19 process on a busy machine waits a while): it does no work.
+      const status = fs.readFileSync(`/proc/${d}/status`, 'utf8');
+      const pending = ['SigPnd', 'ShdPnd'].reduce((m, k) => m | BigInt(`0x${new RegExp(`^${k}:\\s*(\\S+)`, 'm').exec(status)[1]}`), 0n);
+      if ((pending & (1n << 8n)) === 0n) out.push(Number(d));
     } catch { /* gone */ }
   }
   return out;
@@ -204,7 +208,7 @@ function putBody(port, key, runId, name, body) {
  * starts on one library, (waiting) lets a preview job get under way, times one
  * upload, and stops; the two libraries alternate, their order swapped every
  * repeat. While each upload runs, the service's child processes at work (preview
- * tools, not counting ones killed and ending) are sampled every 20 ms.
+ * tools, not counting ones killed or ending) are sampled every 20 ms.
  */
 async function previewsMode() {
   console.log(`work folder ${WORK} (${SIZE_MB} MB uploads, ${REPEATS} repeats, ${PHOTOS} photos waiting for previews)`);
