@@ -14,7 +14,7 @@ const tools = require('./preview-tools');
 const { PreviewRecords } = require('./preview-records');
 
 const GAP_MS = 50; // between two files, so that requests always find the loop free
-const BUSY_CHECK_MS = 250; // how often a job under way looks that its library is still open and idle
+const BUSY_CHECK_MS = 250; // how often a job under way checks that its library is still open and idle
 const KINDS = { tile: '.tile.jpg', view: '.view.jpg', video: '.mp4' };
 
 class PreviewWorker {
