@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # Backup service benchmark: upload throughput of one 200 MB file over loopback
-# against a plain `cp` of the same file on the same disk, and the latency of
-# GET /health (median, 99th percentile). Targets: upload >= 80 % of cp, health
-# p99 < 5 ms.
+# against Node's own bare loopback receive of the same bytes, interleaved (each
+# upload right after a bare receive, so a shared machine's load hits both
+# alike), and against a plain `cp`; the latency of GET /health (median, 99th
+# percentile). Targets: upload >= 75 % of the bare receive with the fsync before
+# the answer kept, health p99 < 5 ms.
 #
 #   bench/service-bench.sh
+#   BENCH_MODE=previews bench/service-bench.sh   # needs ffmpeg and vipsthumbnail
+#
+# The previews mode times the same uploads into a library with BENCH_PHOTOS (40)
+# 12-megapixel JPEGs waiting for previews, a preview job under way when the
+# upload begins, against a library with none waiting; target: within 10 %.
 #
 # Settings (environment): BENCH_DIR (work folder, default a new one under $TMPDIR;
-# put it on the disk to measure), BENCH_SIZE_MB (200), BENCH_REPEATS (3),
+# put it on the disk to measure), BENCH_SIZE_MB (200), BENCH_REPEATS (5),
 # BENCH_HEALTH_REQUESTS (2000), BENCH_SERVICE_NODE_ARGS (extra Node options for
 # the service, e.g. "--cpu-prof --cpu-prof-dir=/tmp/prof").
 set -euo pipefail

@@ -14,7 +14,7 @@ const tools = require('./preview-tools');
 const { PreviewRecords } = require('./preview-records');
 
 const GAP_MS = 50; // between two files, so that requests always find the loop free
-const BUSY_CHECK_MS = 250; // how soon a job under way gives way to a backup
+const BUSY_CHECK_MS = 250; // how often a job under way checks that its library is still open and idle
 const KINDS = { tile: '.tile.jpg', view: '.view.jpg', video: '.mp4' };
 
 class PreviewWorker {
@@ -29,6 +29,7 @@ class PreviewWorker {
     this.diskFull = false;
     this.automatic = !this.store.readOnlyReason && ['vipsthumbnail', 'ffmpeg', 'ffprobe', 'prlimit', 'ionice'].every(tools.available);
     this.timer = null;
+    this.job = null; // the AbortController of the file under way
     this.stopped = false;
     if (!this.automatic && !this.store.readOnlyReason) library.log.warn('previews are not made: vipsthumbnail, ffmpeg or ffprobe is missing');
   }
@@ -45,6 +46,11 @@ class PreviewWorker {
   stop() {
     this.stopped = true;
     clearTimeout(this.timer);
+  }
+
+  /** A phone began a backup: the file under way stops now, not at the next look, and is done again later. */
+  yieldToBackup() {
+    if (this.job) this.job.abort();
   }
 
   schedule(ms) {
@@ -83,6 +89,7 @@ class PreviewWorker {
     if (f.missing_at) { this.records.drop(f.id); return GAP_MS; }
     const src = path.join(this.library.folder, f.rel_path);
     const stop = new AbortController();
+    this.job = stop;
     const watch = setInterval(() => { if (!this.open() || this.library.busy()) stop.abort(); }, BUSY_CHECK_MS);
     watch.unref();
     try {
@@ -100,6 +107,7 @@ class PreviewWorker {
       this.library.log.warn(`no preview for ${f.rel_path}: ${e.message}`);
     } finally {
       clearInterval(watch);
+      this.job = null;
     }
     return GAP_MS;
   }

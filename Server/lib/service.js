@@ -285,7 +285,10 @@ class Service {
     return true;
   }
 
-  runOpened(library, id) { this.openRuns.set(id, { library, lastActivity: Date.now() }); }
+  runOpened(library, id) {
+    this.openRuns.set(id, { library, lastActivity: Date.now() });
+    if (library.previews) library.previews.yieldToBackup();
+  }
   runTouched(id) { const r = this.openRuns.get(id); if (r) r.lastActivity = Date.now(); }
   runClosed(id) { this.openRuns.delete(id); }
   libraryBusy(library) {

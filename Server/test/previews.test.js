@@ -168,6 +168,31 @@ test('the viewer steps through the gallery in order, in English and Spanish', as
   assert.match(script.text, /ArrowLeft/);
 });
 
+/** The processes the service started that still run (a preview tool at work). */
+function childrenOf(pid) {
+  return fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d)).map(Number).filter((d) => {
+    try {
+      const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
+      return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === pid;
+    } catch { return false; }
+  });
+}
+
+/** True once process `pid` is ended: gone, a zombie, exiting, or SIGKILL sent and not yet acted on. */
+function ended(pid) {
+  let status;
+  let stat;
+  try {
+    status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+    stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  } catch { return true; }
+  const field = (k) => new RegExp(`^${k}:\\s*(\\S+)`, 'm').exec(status)[1];
+  if (/^[ZX]/.test(field('State'))) return true;
+  const PF_EXITING = 0x4; // a dying process can take a while to free its memory
+  if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[6]) & PF_EXITING) return true;
+  return ((BigInt(`0x${field('SigPnd')}`) | BigInt(`0x${field('ShdPnd')}`)) & (1n << 8n)) !== 0n;
+}
+
 test('a drive below its reserve pauses previews with diskFull, and they resume when room returns', async (t) => {
   if (missingTools.length) { t.skip(`missing ${missingTools}`); return; }
   const folder = tmpDir('pelorin-drive-');
@@ -221,7 +246,10 @@ test('a backup that starts stops the preview job under way; the file is done aft
   const previews = path.join(ana.folder, '.pelorin', 'previews');
   const copying = () => fs.existsSync(previews) && fs.readdirSync(previews, { recursive: true }).some((f) => String(f).endsWith('.part.mp4'));
   await waitFor(copying, { timeout: 60_000, interval: 20, what: 'the playable copy under way' });
+  const [tool] = childrenOf(svc.proc.pid);
+  assert.ok(tool, 'the tool at work');
   const finish = await backup([]);
+  assert.ok(ended(tool), 'the tool is ended by the time the phone is told its backup is open');
   await waitFor(() => !copying(), { timeout: 3000, what: 'the copy stopped' });
   assert.deepEqual(await status(ana), { remaining: 1, automatic: true, diskFull: false });
   await finish();
