@@ -278,7 +278,7 @@ private Q_SLOTS:
                                       QStringLiteral(SERVICE_FIXTURES "/health.js")};
         Timing quick;
         quick.healthPollInterval = 50ms;
-        m_server = std::make_unique<ServerController>(*m_config, [fixture] { return fixture; }, nullptr, quick, false);
+        m_server = std::make_unique<ServerController>(*m_config, [fixture] { return fixture; }, quick, false);
 
         m_reads = std::make_shared<KeyReads>();
         m_desktop = std::make_shared<Desktop>();

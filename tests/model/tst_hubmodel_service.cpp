@@ -66,7 +66,7 @@ QJsonObject readJson(const QString& path)
 struct Hub {
     explicit Hub(const QString& root)
         : config(root + u"/hub/config.json"_s, root + u"/main"_s, [] { return u"127.0.0.1"_s; }),
-          store(config), server(config, {}, nullptr, Timing{}, false),
+          store(config), server(config, {}, Timing{}, false),
           desktop(std::make_shared<Desktop>()), model(config, store, server, platform(desktop))
     {
         config.setPort(freePort());

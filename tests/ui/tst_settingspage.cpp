@@ -116,7 +116,7 @@ struct Hub {
     explicit Hub(const QString& root)
         : config(root + u"/hub/config.json"_s, root + u"/main"_s, [] { return u"127.0.0.1"_s; })
         , store(config)
-        , server(config, {}, nullptr, Timing{}, false)
+        , server(config, {}, Timing{}, false)
         , firewall(std::make_shared<FirewallView>(FirewallView::checking))
         , model(config, store, server, platformWith(firewall))
     {

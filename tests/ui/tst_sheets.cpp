@@ -85,7 +85,7 @@ protected:
 struct Hub {
     explicit Hub(const QString& root)
         : config(root + u"/hub/config.json"_s, root + u"/main"_s, [] { return u"127.0.0.1"_s; }),
-          store(config), server(config, {}, nullptr, Timing{}, false),
+          store(config), server(config, {}, Timing{}, false),
           model(config, store, server, ModelTestSupport::platform(std::make_shared<ModelTestSupport::Desktop>()))
     {
         config.setPort(freePort());
