@@ -331,9 +331,12 @@ QCoro::Task<> ServerController::pollHealth()
         co_return;
     const QPointer<ServerController> self(this);
     const QUuid generation = m_processGeneration;
-    const LoopbackAnswer answer = co_await LoopbackHttp::send(
-        LoopbackRequest{.method = "GET", .host = QStringLiteral("127.0.0.1"), .port = m_config.port(), .target = "/health",
-                        .authorization = {}, .contentType = {}, .body = {}, .limit = m_timing.healthTimeout});
+    // Named, not a temporary inside the co_await: GCC 12 destroys such a
+    // temporary twice.
+    LoopbackRequest request{.method = "GET", .host = QStringLiteral("127.0.0.1"), .port = m_config.port(),
+                            .target = "/health", .authorization = {}, .contentType = {}, .body = {},
+                            .limit = m_timing.healthTimeout};
+    const LoopbackAnswer answer = co_await LoopbackHttp::send(std::move(request));
     // An answer for a child that has gone since, or after a stop, is stale.
     if (!self || !m_process || m_userStopped || generation != m_processGeneration)
         co_return;

@@ -28,9 +28,12 @@ std::optional<bool> answer(const QByteArray& body)
 
 QCoro::Task<std::optional<bool>> isBackingUp(int port)
 {
-    const LoopbackAnswer reply = co_await LoopbackHttp::send(
-        LoopbackRequest{.method = "GET", .host = QStringLiteral("127.0.0.1"), .port = port, .target = "/hub/busy",
-                        .authorization = {}, .contentType = {}, .body = {}, .limit = limit});
+    // Named, not a temporary inside the co_await: GCC 12 destroys such a
+    // temporary twice.
+    LoopbackRequest request{.method = "GET", .host = QStringLiteral("127.0.0.1"), .port = port,
+                            .target = "/hub/busy", .authorization = {}, .contentType = {}, .body = {},
+                            .limit = limit};
+    const LoopbackAnswer reply = co_await LoopbackHttp::send(std::move(request));
     if (reply.status != 200)
         co_return std::nullopt;
     co_return answer(reply.body);
