@@ -57,7 +57,7 @@ class Hub {
 public:
     Hub()
         : m_config(m_root.filePath(u"hub/config.json"_s), m_root.filePath(u"main"_s), [] { return u"127.0.0.1"_s; }),
-          m_store(m_config), m_server(m_config, {}, nullptr, Timing{}, false), m_model(m_config, m_store, m_server)
+          m_store(m_config), m_server(m_config, {}, Timing{}, false), m_model(m_config, m_store, m_server)
     {
         m_config.setPort(freePort());
         m_config.setSetupCompleted(true);

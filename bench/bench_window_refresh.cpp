@@ -33,7 +33,7 @@ struct Setup {
     Setup()
         : config(root.filePath(u"hub/config.json"_s), root.filePath(u"main"_s), [] { return u"127.0.0.1"_s; })
         , store(config)
-        , server(config, [] { return std::nullopt; }, nullptr, Timing{}, false)
+        , server(config, [] { return std::nullopt; }, Timing{}, false)
     {
         HubModelPlatform platform = HubModelPlatform::system();
         platform.drive = [](const QString&) { return DriveSpace{}; };

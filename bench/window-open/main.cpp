@@ -70,7 +70,7 @@ int main(int argc, char* argv[])
     QTemporaryDir root;
     ConfigStore config(root.filePath(QStringLiteral("hub/config.json")), root.filePath(QStringLiteral("storage")),
                        [] { return QStringLiteral("127.0.0.1"); });
-    ServerController server(config, [] { return std::nullopt; }, nullptr, Timing{}, false);
+    ServerController server(config, [] { return std::nullopt; }, Timing{}, false);
     WindowManager manager(config, server, [] {});
     manager.showTray();
     QTest::qWait(300);

@@ -2,19 +2,14 @@
 
 #include "HubParse.h"
 #include "JsonValues.h"
-#include "LoopbackSession.h"
+#include "LoopbackHttp.h"
 #include "PercentEncoding.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QRegularExpression>
-#include <QUrl>
 
+#include <array>
 #include <chrono>
 
 using namespace Qt::Literals::StringLiterals;
@@ -43,57 +38,25 @@ QCoro::Task<std::optional<QByteArray>> send(HubTarget target, Method method, QSt
                                             std::chrono::milliseconds limit = readLimit,
                                             QByteArray jsonBody = {}, ReadFailureSink failed = {})
 {
-    const QUrl url(u"http://"_s + target.host + u':' + QString::number(target.port) + path);
-    if (!url.isValid() || url.host().isEmpty()) {
-        tell(failed, ReadFailure::Kind::unreachable, path, u"the address does not parse"_s);
-        co_return std::nullopt;
-    }
-
-    QNetworkRequest httpRequest(url);
-    httpRequest.setTransferTimeout(int(limit.count()));
-    httpRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    httpRequest.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute,
-                             LoopbackSession::keepAliveSeconds);
+    static constexpr std::array methods{"GET", "PATCH", "DELETE", "POST"};
+    LoopbackRequest request{.method = methods[size_t(method)], .host = target.host, .port = target.port,
+                            .target = path.toUtf8(), .authorization = {}, .contentType = {}, .body = {},
+                            .limit = limit};
     if (target.key && !target.key->isEmpty())
-        httpRequest.setRawHeader("Authorization", "Bearer " + target.key->toUtf8());
-
-    QNetworkAccessManager* manager = LoopbackSession::shared();
-    QNetworkReply* reply = nullptr;
-    switch (method) {
-    case Method::get:
-        reply = manager->get(httpRequest);
-        break;
-    case Method::patch:
-        httpRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
-        reply = manager->sendCustomRequest(httpRequest, "PATCH"_ba, jsonBody);
-        break;
-    case Method::remove:
-        reply = manager->deleteResource(httpRequest);
-        break;
-    case Method::post:
-        httpRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
-        reply = manager->post(httpRequest, jsonBody);
-        break;
+        request.authorization = "Bearer " + target.key->toUtf8();
+    if (method == Method::patch || method == Method::post) {
+        request.contentType = "application/json"_ba;
+        request.body = std::move(jsonBody);
     }
-
-    // The manager deletes the reply later, after it finished; it is still
-    // here until this coroutine next suspends.
-    const QPointer<QNetworkReply> finished = co_await reply;
-    if (!finished) {
-        tell(failed, ReadFailure::Kind::unreachable, path, u"the request was dropped"_s);
-        co_return std::nullopt;
-    }
-    const QVariant status = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int code = status.isValid() ? status.toInt() : 0;
-    const bool success = code >= 200 && code <= 299;
-    if (success && finished->error() == QNetworkReply::NoError)
-        co_return finished->readAll();
-    if (success || code == 0) // no status, or the transfer broke off after it
-        tell(failed, ReadFailure::Kind::unreachable, path, finished->errorString());
-    else if (code == 401 || code == 403)
-        tell(failed, ReadFailure::Kind::refused, path, u"HTTP "_s + QString::number(code));
+    const LoopbackAnswer answer = co_await LoopbackHttp::send(std::move(request));
+    if (answer.succeeded())
+        co_return answer.body;
+    if (answer.status == 0)
+        tell(failed, ReadFailure::Kind::unreachable, path, answer.error);
+    else if (answer.status == 401 || answer.status == 403)
+        tell(failed, ReadFailure::Kind::refused, path, u"HTTP "_s + QString::number(answer.status));
     else
-        tell(failed, ReadFailure::Kind::status, path, u"HTTP "_s + QString::number(code));
+        tell(failed, ReadFailure::Kind::status, path, u"HTTP "_s + QString::number(answer.status));
     co_return std::nullopt;
 }
 

@@ -24,8 +24,8 @@
 // "Authorization: Bearer <key>" when the target has a non-empty key. The
 // reads of a refresh pass also tell an optional sink why they failed.
 //
-// All operations share LoopbackSession::shared() and run on the thread that
-// owns it, the main thread.
+// All operations share the loopback client's kept connections (LoopbackHttp)
+// and run on the main thread.
 namespace HubClient {
 
 // GET /gallery/devices, 10 s.

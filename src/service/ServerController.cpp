@@ -6,7 +6,7 @@
 #include "HubLog.h"
 #include "KeepAwake.h"
 #include "Loc.h"
-#include "LoopbackSession.h"
+#include "LoopbackHttp.h"
 #include "PowerSourceSystem.h"
 #include "ServiceEnvironment.h"
 #include "SleepHoldDBus.h"
@@ -14,9 +14,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
 
@@ -34,24 +31,14 @@ QString secondsText(std::chrono::milliseconds delay)
     return text;
 }
 
-QNetworkAccessManager* ownSession(QObject* owner)
-{
-    auto* session = new QNetworkAccessManager(owner);
-    // Only ever this computer's loopback address.
-    session->setProxy(QNetworkProxy::NoProxy);
-    return session;
-}
-
 } // namespace
 
-ServerController::ServerController(ConfigStore& config, LocateRuntime locateRuntime,
-                                   QNetworkAccessManager* session, Timing timing,
+ServerController::ServerController(ConfigStore& config, LocateRuntime locateRuntime, Timing timing,
                                    bool observeApplicationTermination, QObject* parent)
     : ServiceControl(parent)
     , m_config(config)
     , m_locateRuntime(locateRuntime ? std::move(locateRuntime)
                                     : LocateRuntime([] { return ServiceLocation::locateNodeAndServer(); }))
-    , m_session(session)
     , m_timing(std::move(timing))
 {
     m_healthTimer.setInterval(m_timing.healthPollInterval);
@@ -89,7 +76,7 @@ ServerController& ServerController::shared()
 {
     static QPointer<ServerController> controller;
     if (!controller) {
-        controller = new ServerController(ConfigStore::shared(), {}, LoopbackSession::shared(), Timing{}, true,
+        controller = new ServerController(ConfigStore::shared(), {}, Timing{}, true,
                                           QCoreApplication::instance());
         // The computer stays awake on mains power while the service is
         // starting or running. The power source and the hold belong to the
@@ -103,18 +90,6 @@ ServerController& ServerController::shared()
                 [keepAwake](const ServerState& state) { keepAwake->setServiceActive(state.isStartingOrRunning()); });
     }
     return *controller;
-}
-
-std::optional<QNetworkRequest> ServerController::healthRequest(int port, std::chrono::milliseconds timeout)
-{
-    if (port < 1 || port > 65535)
-        return std::nullopt;
-    const QUrl url(QStringLiteral("http://127.0.0.1:") + QString::number(port) + QStringLiteral("/health"));
-    if (!url.isValid())
-        return std::nullopt;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(int(timeout.count()));
-    return request;
 }
 
 qint64 ServerController::processId() const
@@ -355,31 +330,26 @@ void ServerController::startHealthPolling()
     pollHealth();
 }
 
-void ServerController::pollHealth()
+QCoro::Task<> ServerController::pollHealth()
 {
     if (!m_process)
-        return;
-    const std::optional<QNetworkRequest> request = healthRequest(m_config.port(), m_timing.healthTimeout);
-    if (!request)
-        return;
+        co_return;
+    const QPointer<ServerController> self(this);
     const QUuid generation = m_processGeneration;
-    if (!m_session)
-        m_session = ownSession(this);
-    QNetworkReply* reply = m_session->get(*request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, generation] {
-        reply->deleteLater();
-        applyHealth(reply, generation);
-    });
+    // Named, not a temporary inside the co_await: GCC 12 destroys such a
+    // temporary twice.
+    LoopbackRequest request{.method = "GET", .host = QStringLiteral("127.0.0.1"), .port = m_config.port(),
+                            .target = "/health", .authorization = {}, .contentType = {}, .body = {},
+                            .limit = m_timing.healthTimeout};
+    const LoopbackAnswer answer = co_await LoopbackHttp::send(std::move(request));
+    // An answer for a child that has gone since, or after a stop, is stale.
+    if (!self || !m_process || m_userStopped || generation != m_processGeneration)
+        co_return;
+    applyHealth(answer.status == 0 ? std::nullopt : Health::decode(answer.body, answer.status));
 }
 
-void ServerController::applyHealth(QNetworkReply* reply, const QUuid& generation)
+void ServerController::applyHealth(const std::optional<Health>& health)
 {
-    if (!m_process || m_userStopped || generation != m_processGeneration)
-        return;
-    // Any status but 200 is also an error of the reply.
-    const std::optional<Health> health = reply->error() == QNetworkReply::NoError
-        ? Health::decode(reply->readAll(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
-        : std::nullopt;
     if (!health) {
         setState(ServerState::starting());
         return;

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "Health.h"
 #include "OutputTail.h"
 #include "ServerState.h"
 #include "ServiceControl.h"
 #include "ServiceLocation.h"
 #include "Timing.h"
 
+#include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
-#include <QNetworkRequest>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -18,8 +19,6 @@
 #include <optional>
 
 class ConfigStore;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QProcess;
 
 // Runs the one backup service process of the Hub: finds the runtime and the
@@ -41,13 +40,11 @@ public:
     // Finds the runtime and the script, or nothing.
     using LocateRuntime = std::function<std::optional<ServiceLocation>()>;
 
-    // An empty `locateRuntime` means ServiceLocation::locateNodeAndServer; a
-    // null `session` means a client of the supervisor's own, made at the
-    // first health request. With
-    // `observeApplicationTermination`, the application's aboutToQuit calls
-    // shutdown().
-    explicit ServerController(ConfigStore& config, LocateRuntime locateRuntime = {},
-                              QNetworkAccessManager* session = nullptr, Timing timing = {},
+    // An empty `locateRuntime` means ServiceLocation::locateNodeAndServer.
+    // With `observeApplicationTermination`, the application's aboutToQuit
+    // calls shutdown(). Health requests go through the Hub's loopback
+    // client (LoopbackHttp).
+    explicit ServerController(ConfigStore& config, LocateRuntime locateRuntime = {}, Timing timing = {},
                               bool observeApplicationTermination = true, QObject* parent = nullptr);
     // Ends a child that still runs, as shutdownAndWait() does, without
     // announcing it.
@@ -57,10 +54,6 @@ public:
     // first use (after the application object) and deleted with the
     // application.
     static ServerController& shared();
-
-    // GET http://127.0.0.1:<port>/health with `timeout` seconds of silence
-    // allowed; nothing for a port outside 1..65535.
-    static std::optional<QNetworkRequest> healthRequest(int port, std::chrono::milliseconds timeout);
 
     // Launches the service unless a child is already there. A missing
     // runtime or a refused launch gives the failed state. While an earlier
@@ -122,8 +115,8 @@ private:
     // The child could not be started: forgets it and fails.
     void launchFailed(QProcess* process);
     void startHealthPolling();
-    void pollHealth();
-    void applyHealth(QNetworkReply* reply, const QUuid& generation);
+    QCoro::Task<> pollHealth();
+    void applyHealth(const std::optional<Health>& health);
     // The current child ended by itself (or after stop()).
     void handleTermination(int exitCode);
     // SIGKILL for the child that stop() signalled, if it still runs.
@@ -142,7 +135,6 @@ private:
     ConfigStore& m_config;
     LocateRuntime m_locateRuntime;
     // Null until the first health request, unless given.
-    QNetworkAccessManager* m_session;
     Timing m_timing;
 
     ServerState m_state;

@@ -158,7 +158,7 @@ private Q_SLOTS:
         config.setSetupCompleted(true);
         config.setPeople({{QStringLiteral("p0000000a"), QStringLiteral("Ana"), folder, m_proxy->port(), {}}});
         ProfilesStore store(config);
-        ServerController server(config, {}, nullptr, Timing{}, false);
+        ServerController server(config, {}, Timing{}, false);
         HubModel model(config, store, server, ModelTestSupport::platform(std::make_shared<ModelTestSupport::Desktop>()));
         server.start();
         QTRY_COMPARE_WITH_TIMEOUT(server.state(), ServerState::running(), 30000);

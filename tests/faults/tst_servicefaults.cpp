@@ -126,7 +126,7 @@ private Q_SLOTS:
     {
         const Timing timing = tenthOfTheHubs();
         StallMeter stalls;
-        ServerController controller(*m_config, {}, nullptr, timing, false);
+        ServerController controller(*m_config, {}, timing, false);
         controller.start();
         QTRY_COMPARE_WITH_TIMEOUT(controller.state(), ServerState::running(), 20000);
 
@@ -186,7 +186,7 @@ private Q_SLOTS:
     void restartKeepsTheEventLoopGoing()
     {
         QFETCH(bool, hung);
-        ServerController controller(*m_config, {}, nullptr, tenthOfTheHubs(), false);
+        ServerController controller(*m_config, {}, tenthOfTheHubs(), false);
         controller.start();
         QTRY_COMPARE_WITH_TIMEOUT(controller.state(), ServerState::running(), 20000);
         const qint64 old = controller.processId();
@@ -216,7 +216,7 @@ private Q_SLOTS:
         const Timing timing = tenthOfTheHubs();
         StallMeter stalls;
         TimedLog log;
-        ServerController controller(*m_config, {}, nullptr, timing, false);
+        ServerController controller(*m_config, {}, timing, false);
         controller.start();
         QTRY_COMPARE_WITH_TIMEOUT(controller.state().kind(), ServerState::Kind::failed, 60000);
 

@@ -4,7 +4,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -72,12 +71,12 @@ class TestServerController : public QObject {
 private:
     // A supervisor that runs the fixture `m_script`, on a configuration in a
     // temporary folder whose port is `port` (0: no health requests).
-    ServerController& supervisor(Timing timing = quick(), int port = 0, QNetworkAccessManager* session = nullptr)
+    ServerController& supervisor(Timing timing = quick(), int port = 0)
     {
         m_config->setPort(port);
         m_controller = std::make_unique<ServerController>(
             *m_config, [this] { return std::optional(ServiceLocation{m_node, fixtures + "/" + m_script}); },
-            session, std::move(timing), false);
+            std::move(timing), false);
         return *m_controller;
     }
 
@@ -171,7 +170,7 @@ private Q_SLOTS:
             if (!found)
                 return std::nullopt;
             return ServiceLocation{notExecutable, notExecutable};
-        }, nullptr, quick(), false);
+        }, quick(), false);
         QSignalSpy changes(&controller, &ServerController::stateChanged);
         controller.start();
         // The forked child learns that the program cannot run, and says so
@@ -495,22 +494,6 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(controller.state(), state, 5000);
         QTRY_COMPARE(controller.storageFull(), full);
         QTRY_COMPARE(controller.storageLow(), low);
-    }
-
-    // The Hub's one HTTP client carries the health requests; the supervisor
-    // makes none of its own.
-    void healthThroughTheGivenClient()
-    {
-        m_script = QStringLiteral("health.js");
-        answerHealth(healthAnswer(200, QStringLiteral(R"({"ok": true})")));
-        QNetworkAccessManager shared;
-        QSignalSpy answered(&shared, &QNetworkAccessManager::finished);
-        ServerController& controller = supervisor(quick(), freePort(), &shared);
-        controller.start();
-        QTRY_COMPARE_WITH_TIMEOUT(controller.state(), ServerState::running(), 10000);
-        QVERIFY(!answered.isEmpty());
-        QCOMPARE(controller.findChildren<QNetworkAccessManager*>(), QList<QNetworkAccessManager*>());
-        m_controller.reset(); // before the client it was given
     }
 
     void staleHealthAnswersDropped_data()

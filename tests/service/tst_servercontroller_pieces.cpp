@@ -87,31 +87,6 @@ private Q_SLOTS:
         }
     }
 
-    void healthRequest_data()
-    {
-        QTest::addColumn<int>("port");
-        QTest::addColumn<QString>("url");
-        QTest::newRow("0") << 0 << QString();
-        QTest::newRow("negative") << -1 << QString();
-        QTest::newRow("1") << 1 << QStringLiteral("http://127.0.0.1:1/health");
-        QTest::newRow("3000") << 3000 << QStringLiteral("http://127.0.0.1:3000/health");
-        QTest::newRow("65535") << 65535 << QStringLiteral("http://127.0.0.1:65535/health");
-        QTest::newRow("65536") << 65536 << QString();
-        QTest::newRow("70000") << 70000 << QString();
-    }
-
-    void healthRequest()
-    {
-        QFETCH(int, port);
-        QFETCH(QString, url);
-        const std::optional<QNetworkRequest> request = ServerController::healthRequest(port, 5s);
-        QCOMPARE(request.has_value(), !url.isEmpty());
-        if (request) {
-            QCOMPARE(request->url().toString(), url);
-            QCOMPARE(request->transferTimeout(), 5000);
-        }
-    }
-
     void outputTail_data()
     {
         QTest::addColumn<QByteArrayList>("chunks");

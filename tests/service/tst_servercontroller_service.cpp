@@ -70,7 +70,7 @@ private Q_SLOTS:
     {
         const auto config = configuration();
         LogCapture log(QStringLiteral("[ServerController] server exited"));
-        ServerController controller(*config, {}, nullptr, Timing{}, false);
+        ServerController controller(*config, {}, Timing{}, false);
         controller.start();
         QTRY_COMPARE_WITH_TIMEOUT(controller.state(), ServerState::running(), 15000);
         QVERIFY(!controller.storageFull());
@@ -90,7 +90,7 @@ private Q_SLOTS:
     void shutdownLeavesNothing()
     {
         const auto config = configuration();
-        ServerController controller(*config, {}, nullptr, Timing{}, false);
+        ServerController controller(*config, {}, Timing{}, false);
         controller.start();
         QTRY_COMPARE_WITH_TIMEOUT(controller.state(), ServerState::running(), 15000);
         const qint64 pid = controller.processId();

@@ -15,7 +15,7 @@ ServiceHome::ServiceHome(const QString& root)
     : root(root)
     , config(root + u"/hub/config.json"_s, root + u"/main"_s, [] { return u"127.0.0.1"_s; })
     , store(config)
-    , server(config, {}, nullptr, Timing{}, false)
+    , server(config, {}, Timing{}, false)
 {
     config.setPort(freePort());
     config.setSetupCompleted(true);

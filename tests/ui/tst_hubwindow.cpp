@@ -139,7 +139,7 @@ struct Window {
                     return std::nullopt;
                 return fixture;
             },
-            nullptr, quick, false);
+            quick, false);
         HubModelPlatform platform = ModelTestSupport::platform(desktop);
         platform.drive = [](const QString&) { return DriveSpace{}; };
         platform.readFirewall = [](int) -> QCoro::Task<FirewallView> { co_return FirewallView::off; };
@@ -723,7 +723,7 @@ private Q_SLOTS:
         config.setPort(freePort());
         config.setSetupCompleted(true);
         config.save();
-        ServerController server(config, {}, nullptr, Timing{}, false);
+        ServerController server(config, {}, Timing{}, false);
         auto manager = std::make_unique<WindowManager>(config, server, [] {});
         ProfilesStore& store = manager->profiles();
         QList<Profile> people;

@@ -89,7 +89,7 @@ private Q_SLOTS:
         m_config = std::make_unique<ConfigStore>(m_root.filePath(QStringLiteral("hub/config.json")),
                                                  m_root.filePath(QStringLiteral("storage")),
                                                  [] { return QStringLiteral("127.0.0.1"); });
-        m_server = std::make_unique<ServerController>(*m_config, [] { return std::nullopt; }, nullptr, Timing{}, false);
+        m_server = std::make_unique<ServerController>(*m_config, [] { return std::nullopt; }, Timing{}, false);
     }
 
     void cleanupTestCase()
@@ -109,7 +109,7 @@ private Q_SLOTS:
                 m_config->setPeople(people);
                 ProfilesStore store(*m_config, m_root.filePath(QStringLiteral("hub/libraries.json")));
                 // Stopped with one profile; with two, failed (nothing to run).
-                ServerController server(*m_config, [] { return std::nullopt; }, nullptr, Timing{}, false);
+                ServerController server(*m_config, [] { return std::nullopt; }, Timing{}, false);
                 if (profiles == 2)
                     server.start();
                 HubModel hub(*m_config, store, server);

@@ -79,7 +79,7 @@ struct FirstRun {
                                                [] { return ConfigStore::lanIPv4(); });
         config->setPort(freePort());
         config->save();
-        server = std::make_unique<ServerController>(*config, std::move(locate), nullptr, Timing{}, false);
+        server = std::make_unique<ServerController>(*config, std::move(locate), Timing{}, false);
         QObject::connect(server.get(), &ServerController::stateChanged, server.get(), [this](const ServerState& state) {
             starts += state.kind() == ServerState::Kind::starting;
         });

@@ -154,7 +154,7 @@ private:
                     return std::nullopt;
                 return ServiceLocation{node, script};
             },
-            nullptr, quick, false);
+            quick, false);
         m_hub = std::make_unique<HubModel>(*m_config, *m_profiles, *m_server, ModelTestSupport::platform(m_desktop));
         m_tray = std::make_unique<TrayMenu>(*m_config, *m_server, *m_hub, *m_updates,
                                             TrayCommands::Hooks{.showMain = [this] { ++m_shown; },
@@ -506,7 +506,7 @@ private Q_SLOTS:
         if (!service
             || !QFileInfo::exists(HubPaths::resourcesFolder() + QStringLiteral("/Server/node_modules/better-sqlite3")))
             QSKIP("needs the real backup service (cd Server && npm ci)");
-        m_server = std::make_unique<ServerController>(*m_config, ServerController::LocateRuntime{}, nullptr, Timing{},
+        m_server = std::make_unique<ServerController>(*m_config, ServerController::LocateRuntime{}, Timing{},
                                                       /*observeApplicationTermination*/ true);
         m_hub = std::make_unique<HubModel>(*m_config, *m_profiles, *m_server, ModelTestSupport::platform(m_desktop));
         m_tray = std::make_unique<TrayMenu>(*m_config, *m_server, *m_hub, *m_updates,

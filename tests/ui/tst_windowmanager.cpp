@@ -65,7 +65,7 @@ private Q_SLOTS:
         m_config = std::make_unique<ConfigStore>(m_root.filePath(QStringLiteral("hub/config.json")),
                                                  m_root.filePath(QStringLiteral("storage")),
                                                  [] { return QStringLiteral("127.0.0.1"); });
-        m_server = std::make_unique<ServerController>(*m_config, [] { return std::nullopt; }, nullptr, Timing{}, false);
+        m_server = std::make_unique<ServerController>(*m_config, [] { return std::nullopt; }, Timing{}, false);
         m_quits = 0;
         m_manager = std::make_unique<WindowManager>(*m_config, *m_server, [this] { ++m_quits; });
     }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+
+class QTcpSocket;
+
+// The idle connections of the loopback client, each kept until it has been
+// idle for `keep` or its peer closes it. Main thread only.
+class LoopbackConnections : public QObject {
+    Q_OBJECT
+
+public:
+    explicit LoopbackConnections(std::chrono::milliseconds keep, QObject* parent = nullptr);
+
+    // Owned by the application.
+    static LoopbackConnections& shared();
+
+    // A connected idle socket to `host`:`port`, now the caller's; or none.
+    QTcpSocket* take(const QHostAddress& host, quint16 port);
+    // Keeps a connected socket whose last answer has been read whole.
+    void give(QTcpSocket* socket);
+    qsizetype idleCount() const { return m_idle.size(); }
+
+private:
+    struct Idle {
+        QTcpSocket* socket;
+        std::chrono::steady_clock::time_point since;
+    };
+
+    void drop(QTcpSocket* socket);
+    void sweep();
+
+    std::chrono::milliseconds m_keep;
+    QList<Idle> m_idle;
+    QTimer m_sweep;
+};
