@@ -1,7 +1,8 @@
 # The two commands of a new machine (Debian 12):
 #   make run        installs what is missing, builds, and starts the Hub
 #   make test       installs what is missing, builds, and runs the suite: the
-#                   backup service's tests, then every CTest program
+#                   backup service's tests (beside the build), then every
+#                   CTest program
 # and, before a release or in CI:
 #   make check-all  make test, then the suite again under AddressSanitizer
 #                   and UndefinedBehaviorSanitizer, then the fuzz targets,
@@ -68,8 +69,16 @@ build: setup
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
 	cmake --build $(BUILD)
 
-test: build setup-test
-	@if [ -f Server/package.json ]; then cd Server && npm test; fi
+# The service's tests mostly wait on sockets and child processes: they run
+# while the Hub builds, and their report follows the build's.
+test: setup-test
+	@mkdir -p $(BUILD)
+	@(cd Server && npm test) >$(BUILD)/service-tests.log 2>&1 & service=$$!; \
+	$(MAKE) --no-print-directory build; built=$$?; \
+	wait $$service; tested=$$?; \
+	if [ $$tested -eq 0 ]; then grep -E '^# (tests|pass|fail|skipped|duration_ms) ' $(BUILD)/service-tests.log; \
+	else cat $(BUILD)/service-tests.log; echo "The backup service's tests failed (above)."; fi; \
+	[ $$built -eq 0 ] && [ $$tested -eq 0 ]
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j2
 
 check-all: test

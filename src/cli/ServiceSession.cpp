@@ -12,8 +12,7 @@ QCoro::Task<bool> running(CommandContext& context)
 {
     ServerController& server = context.server;
     if (context.ownsService && !server.state().isStartingOrRunning()) {
-        server.setRestartAttempts(0);
-        server.start();
+        server.startAfresh();
     }
     const auto deadline = std::chrono::steady_clock::now() + startWait;
     while (server.state().kind() == ServerState::Kind::starting) {

@@ -28,8 +28,7 @@ QCoro::Task<int> run(QStringList arguments, CommandContext& context, CommandOutp
     // waiting for its setup.
     ServerController& server = context.server;
     if (!server.state().isStartingOrRunning()) {
-        server.setRestartAttempts(0);
-        server.start();
+        server.startAfresh();
     }
     if (!context.ownsService)
         context.hub.startTicking();
