@@ -18,12 +18,14 @@ class Chromium {
     this.closed = false;
     this.nextId = 1;
     this.pending = new Map();
+    this.listeners = new Set();
     let buf = '';
     this.proc.stdio[4].on('data', (c) => {
       buf += c;
       for (let i = buf.indexOf('\0'); i >= 0; i = buf.indexOf('\0')) {
         const msg = JSON.parse(buf.slice(0, i));
         buf = buf.slice(i + 1);
+        if (msg.id === undefined) { for (const fn of this.listeners) fn(msg); continue; }
         const p = this.pending.get(msg.id);
         if (!p) continue;
         this.pending.delete(msg.id);
@@ -38,6 +40,9 @@ class Chromium {
     this.proc.stdio[3].write(`${JSON.stringify({ id, method, params, ...(sessionId ? { sessionId } : {}) })}\0`);
     return new Promise((resolve, reject) => this.pending.set(id, { resolve, reject }));
   }
+
+  /** Calls `fn` with every event the browser sends ({method, params, sessionId}). */
+  onEvent(fn) { this.listeners.add(fn); }
 
   /** Opens a tab; resolves with its session id. */
   async tab() {
