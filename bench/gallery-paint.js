@@ -16,7 +16,8 @@
 //
 //   BENCH_DIR=/tmp/pgbench node bench/gallery-paint.js [runs]
 //   BENCH_TRACE=1 ...   also records a performance trace and reports the
-//                       browser's image decoding time (the trace slows it).
+//                       browser's image decoding time and each of its processes'
+//                       busy time (the trace slows it).
 //   BENCH_WIDTH=390 BENCH_HEIGHT=844 ...   a narrow window.
 
 const fs = require('node:fs');
@@ -38,17 +39,27 @@ const MARK_IMAGES = `new MutationObserver((changes) => {
   for (const c of changes) for (const n of c.addedNodes) if (n.tagName === 'IMG') n.setAttribute('elementtiming', 'tile');
 }).observe(document, { childList: true, subtree: true });
 window.__drawn = new Map();
-new PerformanceObserver((l) => { for (const e of l.getEntries()) window.__drawn.set(e.element, e.renderTime || e.loadTime); })
-  .observe({ type: 'element', buffered: true });`;
+new PerformanceObserver((l) => {
+  for (const e of l.getEntries()) window.__drawn.set(e.element, e.renderTime || e.loadTime);
+  if (window.__check) window.__check();
+}).observe({ type: 'element', buffered: true });`;
 
-// Resolves when every tile image that meets the viewport has been drawn.
+// Resolves when every tile image that meets the viewport has been drawn: looks
+// again as each image is drawn (and every 100 ms, for the layout), so that the
+// looking costs the page little.
 const FIRST_SCREEN = `new Promise((done) => {
+  let finished = false;
   const check = () => {
+    if (finished) return;
     const shown = [...document.images].filter((i) => i.getBoundingClientRect().top < innerHeight);
     if (document.readyState === 'loading' || !shown.length || !shown.every((i) => window.__drawn.has(i))) {
-      setTimeout(check, 5);
+      if (performance.now() < 30000) return;
+      finished = true;
+      done({ error: 'not drawn in 30 s', tiles: shown.length, drawn: shown.filter((i) => window.__drawn.has(i)).length,
+        loaded: shown.filter((i) => i.complete && i.naturalWidth > 0).length });
       return;
     }
+    finished = true;
     const drawn = Math.max(...shown.map((i) => window.__drawn.get(i)));
     const resources = performance.getEntriesByType('resource');
     const tiles = resources.filter((e) => e.name.includes('/gallery/preview/'));
@@ -61,7 +72,9 @@ const FIRST_SCREEN = `new Promise((done) => {
       pageMs: Math.round(nav.responseEnd), readyMs: Math.round(nav.domContentLoadedEventEnd),
       firstTileMs: Math.round(firstTile), tilesToDrawnMs: Math.round(drawn - firstTile) });
   };
-  check();
+  window.__check = check;
+  const poll = () => { check(); if (!finished) setTimeout(poll, 100); };
+  poll();
 })`;
 
 /** CPU time (ms) used so far by process `pid`, or with `group`, by every process of that group. */
@@ -113,12 +126,19 @@ function median(xs) {
   return s.length ? s[Math.floor(s.length / 2)] : null;
 }
 
-/** Image decoding in the page's renderer from a trace: total ms and how many. */
-function decoding(trace) {
-  const page = new Map();
-  for (const e of trace) if (e.name === 'ResourceSendRequest' && String(e.args.data.url).includes('/gallery/')) page.set(e.pid, true);
+/** From a trace: image decoding in the page's renderer (ms, count) and the busy time of each kind of browser process. */
+function traced(trace) {
+  const kinds = new Map();
+  for (const e of trace) if (e.ph === 'M' && e.name === 'process_name') kinds.set(e.pid, e.args.name);
+  const page = new Set(trace.filter((e) => e.name === 'ResourceSendRequest' && String(e.args.data.url).includes('/gallery/')).map((e) => e.pid));
   const decodes = trace.filter((e) => e.name === 'Decode Image' && page.has(e.pid) && e.ph === 'X');
-  return { decodeMs: Math.round(decodes.reduce((a, e) => a + e.dur, 0) / 1000), decodes: decodes.length };
+  const busyMs = {};
+  for (const e of trace) {
+    if (e.name !== 'RunTask' || e.ph !== 'X') continue;
+    const kind = page.has(e.pid) ? 'page renderer' : kinds.get(e.pid) || 'other';
+    busyMs[kind] = Math.round((busyMs[kind] || 0) + e.dur / 1000);
+  }
+  return { decodeMs: Math.round(decodes.reduce((a, e) => a + e.dur, 0) / 1000), decodes: decodes.length, busyMs };
 }
 
 async function run(svc, lib) {
@@ -162,7 +182,7 @@ async function run(svc, lib) {
       const complete = new Promise((res) => browser.onEvent((m) => { if (m.method === 'Tracing.tracingComplete') res(); }));
       await browser.send('Tracing.end');
       await complete;
-      Object.assign(r, decoding(trace));
+      Object.assign(r, traced(trace));
     }
     return r;
   } finally {
@@ -182,7 +202,10 @@ async function main() {
     const ticket = (await request(lib.port, 'POST', '/hub/gallery-ticket', { key: lib.key })).data.ticket;
     const opened = await request(lib.port, 'GET', `/gallery?ticket=${ticket}`);
     const cookie = String(opened.headers['set-cookie']).split(';')[0];
-    for (let i = 0; i < 3; i++) await request(lib.port, 'GET', '/gallery', { headers: { cookie } });
+    for (let i = 0; i < 3; i++) {
+      const page = await request(lib.port, 'GET', '/gallery', { headers: { cookie } });
+      if (page.status !== 200) throw new Error(`the gallery answered ${page.status}:\n${svc.output()}`);
+    }
     for (let i = 0; i < RUNS; i++) runs.push(await run(svc, lib));
   } finally {
     await svc.stop();
