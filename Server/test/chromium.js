@@ -9,6 +9,7 @@ const path = require('node:path');
 
 class Chromium {
   constructor({ width, height }) {
+    this.size = { width, height };
     this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pelorin-chromium-'));
     this.proc = spawn('chromium', ['--headless', '--no-sandbox', '--disable-gpu', '--remote-debugging-pipe', '--autoplay-policy=no-user-gesture-required',
       `--user-data-dir=${this.profile}`, `--window-size=${width},${height}`, 'about:blank'],
@@ -44,10 +45,11 @@ class Chromium {
   /** Calls `fn` with every event the browser sends ({method, params, sessionId}). */
   onEvent(fn) { this.listeners.add(fn); }
 
-  /** Opens a tab; resolves with its session id. */
+  /** Opens a tab of the browser's size (a window is never narrower than 500 pixels: a phone's width is emulated); resolves with its session id. */
   async tab() {
     const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
+    await this.send('Emulation.setDeviceMetricsOverride', { ...this.size, deviceScaleFactor: 1, mobile: false }, sessionId);
     return sessionId;
   }
 
