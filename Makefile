@@ -23,6 +23,10 @@ DEBS := build-essential cmake ninja-build pkg-config qt6-base-dev qcoro-qt6-dev 
         libqrencode-dev libbenchmark-dev libgl-dev desktop-file-utils \
         dbus-daemon python3-dbusmock util-linux zbar-tools \
         ffmpeg libvips-tools libheif-examples appstream file
+# Debian 13 splits libheif's codecs into plugins that Debian 12 does not have:
+# the HEVC decoder the service's HEIC previews need, and the encoder its tests
+# make HEIC photos with. Installed where the release has them.
+HEIF_PLUGINS := libheif-plugin-libde265 libheif-plugin-x265
 # Only the service's browser test needs a browser.
 TEST_DEBS := chromium
 # Only the fuzz targets need clang.
@@ -47,8 +51,21 @@ define install_missing
 	fi
 endef
 
+# Installs those of $(1) that are missing and that this release has.
+define install_available
+	@missing=$$(for p in $(1); do \
+	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || \
+	    ! apt-cache show --no-all-versions $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	    echo "Installing Debian packages:" $$missing; \
+	    $(SUDO) apt-get update -qq && \
+	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	fi
+endef
+
 setup:
 	$(call install_missing,$(DEBS))
+	$(call install_available,$(HEIF_PLUGINS))
 	@command -v node >/dev/null && command -v npm >/dev/null || { \
 	    $(SUDO) apt-get update -qq && \
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq nodejs npm; }

@@ -4,15 +4,18 @@
 # SUITE is bookworm (Debian 12) or trixie (Debian 13). The service's native
 # SQLite module is built for the Node that release ships, and the package
 # depends on that Node's module version (libnode108 or libnode115), so it
-# installs only where the module loads. BUILD-FOLDER is a build tree
+# installs only where the module loads. It recommends the tools the service
+# makes photo and video previews with (without them the gallery shows files as
+# they are), and on Debian 13 libheif's HEVC decoder, a plugin of its own
+# there, without which HEIC photos get no preview. BUILD-FOLDER is a build tree
 # configured with the prefix /usr; the package is
 # OUTPUT-FOLDER/pelorin-hub_<version>_<arch>.deb.
 set -eu
 build=$(realpath "$1"); suite=$2; out=$(realpath -m "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 case $suite in
-    bookworm) release=12 ;;
-    trixie) release=13 ;;
+    bookworm) release=12; heic= ;;
+    trixie) release=13; heic=', libheif-plugin-libde265' ;;
     *) echo "make-deb.sh: unknown Debian release $suite (bookworm or trixie)" >&2; exit 2 ;;
 esac
 work=$build/package/$suite
@@ -66,6 +69,7 @@ mkdir -p "$stage/DEBIAN"
 sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" \
     -e "s/@SIZE@/$(du -sk --exclude=DEBIAN "$stage" | cut -f 1)/" \
     -e "s/@DEPENDS@/$libraries, nodejs (>= $node_major), nodejs (<< $((node_major + 1))), libnode$abi/" \
+    -e "s/@RECOMMENDS@/libvips-tools, ffmpeg$heic/" \
     "$here/control.in" > "$stage/DEBIAN/control"
 chmod 644 "$stage/DEBIAN/md5sums" "$stage/DEBIAN/control"
 

@@ -2,6 +2,8 @@
 // What every page of the web gallery shares: its texts in English and Spanish,
 // its style sheet, escaping, and the page frame with its strict headers.
 
+const crypto = require('node:crypto');
+
 const TEXT = {
   en: {
     title: 'Photos',
@@ -78,8 +80,12 @@ body.viewer { background: #111; color: #eee; display: flex; flex-direction: colu
 @media (max-width: 480px) { .bar { flex-wrap: wrap; row-gap: 4px; } .bar .what { order: 3; flex-basis: 100%; } .bar a:last-child { margin-left: auto; } }
 `;
 
-// Scripts only from this service (the viewer's keys and swipes), none inline.
-const CSP = "default-src 'none'; img-src 'self'; media-src 'self'; style-src 'self'; script-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+// The style sheet travels inside each page (a separate request would hold the
+// first paint back by a round trip) and is allowed by its hash alone; scripts
+// come only from this service (the viewer's keys and swipes), none inline.
+const CSS_HASH = crypto.createHash('sha256').update(CSS).digest('base64');
+const CSP = `default-src 'none'; img-src 'self'; media-src 'self'; style-src 'sha256-${CSS_HASH}'; script-src 'self'; ` +
+  "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 function esc(s) {
   return String(s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
@@ -105,7 +111,7 @@ function duration(ms) {
 function page(res, status, lang, title, body, { bodyClass = '', script = false } = {}) {
   const html = `<!doctype html><html lang="${lang}"><head><meta charset="utf-8">` +
     `<meta name="viewport" content="width=device-width, initial-scale=1"><meta name="referrer" content="no-referrer">` +
-    `<title>${esc(title)}</title><link rel="stylesheet" href="/gallery/app.css">` +
+    `<title>${esc(title)}</title><style>${CSS}</style>` +
     `${script ? '<script defer src="/gallery/viewer.js"></script>' : ''}</head>` +
     `<body${bodyClass ? ` class="${bodyClass}"` : ''}>${body}</body></html>`;
   res.writeHead(status, {
@@ -119,4 +125,4 @@ function page(res, status, lang, title, body, { bodyClass = '', script = false }
   res.end(res.req && res.req.method === 'HEAD' ? undefined : html);
 }
 
-module.exports = { TEXT, CSS, CSP, esc, dayHeading, duration, page };
+module.exports = { TEXT, CSP, esc, dayHeading, duration, page };

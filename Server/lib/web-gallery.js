@@ -14,11 +14,14 @@ const path = require('node:path');
 const keys = require('./keys');
 const { HttpError, sendJson } = require('./http-util');
 const { SESSION_MS } = require('./gallery-sessions');
-const { TEXT, CSS, esc, dayHeading, duration, page } = require('./gallery-page');
+const { TEXT, esc, dayHeading, duration, page } = require('./gallery-page');
 const viewer = require('./gallery-viewer');
 
 const DAYS_PER_PAGE = 30;
 const TILES_PER_PAGE = 500; // a day with more continues on the next page
+// The tiles a first screen shows (a 1440 × 900 window holds 40) load at once and
+// first; the others only as they come near the window.
+const FIRST_SCREEN = 40;
 
 const TYPES = {
   jpg: 'image/jpeg', jpeg: 'image/jpeg', png: 'image/png', gif: 'image/gif', webp: 'image/webp', avif: 'image/avif',
@@ -55,7 +58,6 @@ function sessionOk(ctx, req) {
 
 async function handle(ctx, req, res) {
   if (req.method !== 'GET' && req.method !== 'HEAD') throw new HttpError(405, 'method_not_allowed');
-  if (ctx.path === '/gallery/app.css') return sendText(res, 'text/css', CSS);
   if (ctx.path === '/gallery/viewer.js') return sendText(res, 'text/javascript', viewer.SCRIPT);
   const lang = langOf(ctx.url);
   const t = TEXT[lang];
@@ -101,7 +103,7 @@ const ROUTE = /^\/gallery\/(file|view|preview)\/([1-9]\d{0,15})(?:\/(tile|view|v
 
 /** Whether this module answers `pathname`. */
 function serves(pathname) {
-  if (pathname === '/gallery' || pathname === '/gallery/app.css' || pathname === '/gallery/viewer.js') return true;
+  if (pathname === '/gallery' || pathname === '/gallery/viewer.js') return true;
   return /^\/gallery\/(file|view|preview)\//.test(pathname);
 }
 
@@ -127,13 +129,14 @@ function gallery(ctx, res, lang, t) {
   const { days, next } = ctx.library.store.galleryPage({ after, before }, { maxTiles: TILES_PER_PAGE, maxDays: DAYS_PER_PAGE });
   const previews = ctx.library.previews;
   let body = `<header><h1>${esc(ctx.library.title || t.title)}</h1></header><main>`;
+  let shown = 0;
   if (days.length === 0) body += `<p class="note">${esc(t.empty)}</p>`;
   for (const d of days) {
     const date = dayHeading(d.day, lang);
     const heading = d.continued ? t.continued.replace('{0}', date) : date;
     const n = d.total === 1 ? t.one : t.many.replace('{0}', d.total.toLocaleString(lang));
     body += `<section><h2>${esc(heading)}<small>${esc(n)}</small></h2><div class="grid">`;
-    for (const f of d.files) body += tile(f, previews.records.get(f.id), lang, t);
+    for (const f of d.files) body += tile(f, previews.records.get(f.id), lang, t, shown++ < FIRST_SCREEN);
     body += '</div></section>';
   }
   const nav = [];
@@ -147,13 +150,17 @@ function gallery(ctx, res, lang, t) {
 function extOf(f) { return path.extname(f.rel_path).slice(1).toLowerCase(); }
 
 /** One tile: its preview (or the original a browser shows while none is made), opening the viewer. */
-function tile(f, p, lang, t) {
+function tile(f, p, lang, t, first) {
   const name = esc(f.original_name);
   const made = p && p.state === 'done';
   let inner;
-  if (made) inner = `<img loading="lazy" decoding="async" width="480" height="480" src="/gallery/preview/${f.id}/tile" alt="${name}">`;
-  else if (f.media !== 'video' && SHOWN_IMAGES.has(extOf(f))) inner = `<img loading="lazy" decoding="async" src="/gallery/file/${f.id}" alt="${name}">`;
-  else inner = `<span class="name">${name}</span>`;
+  if (made) {
+    const how = first ? 'fetchpriority="high"' : 'loading="lazy"';
+    inner = `<img ${how} decoding="async" width="480" height="480" src="/gallery/preview/${f.id}/tile" alt="${name}">`;
+  } else if (f.media !== 'video' && SHOWN_IMAGES.has(extOf(f))) {
+    // An original can be large: never before it comes near the window.
+    inner = `<img loading="lazy" decoding="async" src="/gallery/file/${f.id}" alt="${name}">`;
+  } else inner = `<span class="name">${name}</span>`;
   if (f.media === 'video') {
     const length = made ? duration(p.duration_ms) : '';
     inner += `<span class="mark" title="${esc(t.video)}">▶${length ? ` ${length}` : ''}</span>`;

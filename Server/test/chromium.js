@@ -9,6 +9,7 @@ const path = require('node:path');
 
 class Chromium {
   constructor({ width, height }) {
+    this.size = { width, height };
     this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pelorin-chromium-'));
     this.proc = spawn('chromium', ['--headless', '--no-sandbox', '--disable-gpu', '--remote-debugging-pipe', '--autoplay-policy=no-user-gesture-required',
       `--user-data-dir=${this.profile}`, `--window-size=${width},${height}`, 'about:blank'],
@@ -18,12 +19,14 @@ class Chromium {
     this.closed = false;
     this.nextId = 1;
     this.pending = new Map();
+    this.listeners = new Set();
     let buf = '';
     this.proc.stdio[4].on('data', (c) => {
       buf += c;
       for (let i = buf.indexOf('\0'); i >= 0; i = buf.indexOf('\0')) {
         const msg = JSON.parse(buf.slice(0, i));
         buf = buf.slice(i + 1);
+        if (msg.id === undefined) { for (const fn of this.listeners) fn(msg); continue; }
         const p = this.pending.get(msg.id);
         if (!p) continue;
         this.pending.delete(msg.id);
@@ -39,10 +42,14 @@ class Chromium {
     return new Promise((resolve, reject) => this.pending.set(id, { resolve, reject }));
   }
 
-  /** Opens a tab; resolves with its session id. */
+  /** Calls `fn` with every event the browser sends ({method, params, sessionId}). */
+  onEvent(fn) { this.listeners.add(fn); }
+
+  /** Opens a tab of the browser's size (a window is never narrower than 500 pixels: a phone's width is emulated); resolves with its session id. */
   async tab() {
     const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
+    await this.send('Emulation.setDeviceMetricsOverride', { ...this.size, deviceScaleFactor: 1, mobile: false }, sessionId);
     return sessionId;
   }
 

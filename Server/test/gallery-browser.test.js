@@ -48,6 +48,8 @@ test('in Chromium every tile is a picture, the viewer steps by keys and the HEVC
     await waitFor(() => browser.eval(tab, "[...document.images].length === 4 && [...document.images].every((i) => i.complete && i.naturalWidth > 0)"),
       { what: `${lang}: every tile a picture` });
     assert.equal(await browser.eval(tab, "document.querySelector('h2').firstChild.textContent"), heading);
+    // The style sheet inside the page is let through by the page's policy.
+    assert.equal(await browser.eval(tab, "getComputedStyle(document.querySelector('.grid')).display"), 'grid');
     // The count stays on one line, whatever the width.
     const count = await browser.eval(tab, "(() => { const s = document.querySelector('h2 small'); return s.getClientRects().length; })()");
     assert.equal(count, 1, `${lang}: the count does not wrap`);
@@ -69,6 +71,7 @@ test('in Chromium every tile is a picture, the viewer steps by keys and the HEVC
       return s;
     }, { what: 'the photo in the viewer' });
     assert.deepEqual(shown, [800, 1600], 'upright');
+    assert.equal(await browser.eval(tab, "getComputedStyle(document.body).backgroundColor"), 'rgb(17, 17, 17)', 'the viewer is styled');
     await browser.key(tab, 'ArrowLeft');
     await waitFor(() => at(`/gallery/view/${ids[2]}?lang=${lang}`), { what: 'back by key' });
     await browser.key(tab, 'Escape');

@@ -85,7 +85,8 @@ test('every photo and video gets upright previews of the right size; originals a
         assert.equal(red > blue ? 'red' : 'blue', c.left || c.top, `${c.name} upright`);
       }
     }
-    assert.match(grid, new RegExp(`id="f${id}"[^>]*><img [^>]*src="/gallery/preview/${id}/tile"`), `${c.name}: the tile is its preview`);
+    // A first screen's tiles are asked for at once, not when layout finds them near the window.
+    assert.match(grid, new RegExp(`id="f${id}"[^>]*><img fetchpriority="high" [^>]*src="/gallery/preview/${id}/tile"`), `${c.name}: the tile is its preview`);
     const viewer = (await get(`/gallery/view/${id}?lang=en`)).text;
     if (!c.plays) assert.match(viewer, new RegExp(`<img src="/gallery/preview/${id}/view" width="${c.view[0]}" height="${c.view[1]}"`));
     else {

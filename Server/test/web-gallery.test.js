@@ -35,7 +35,13 @@ test('web gallery', async (t) => {
   assert.match(page.text, /elemento/);
   assert.equal((page.text.match(/<section>/g) || []).length, 2, 'two days');
   assert.equal((page.text.match(/class="tile"/g) || []).length, 3);
-  assert.equal((page.text.match(/<img /g) || []).length, 2);
+  // No previews yet: the originals, each only when it comes near the window, however few.
+  assert.equal((page.text.match(/<img loading="lazy" /g) || []).length, 2);
+  // The page's own style sheet, and only it, is what the policy lets through.
+  const style = /<style>([^<]*)<\/style>/.exec(page.text)[1];
+  const styleHash = crypto.createHash('sha256').update(style).digest('base64');
+  assert.ok(page.headers['content-security-policy'].includes(`style-src 'sha256-${styleHash}';`));
+  assert.equal((page.text.match(/<style/g) || []).length, 1);
   assert.equal((page.text.match(/class="mark"/g) || []).length, 1, 'the video is marked');
   assert.ok(!page.text.includes(ana.key));
 
