@@ -114,6 +114,11 @@ class Store {
     this.q = this.prepare();
   }
 
+  /** Whether the database has the index `name` (an older one opened read-only may not). */
+  hasIndex(name) {
+    return !!this.db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?").get(name);
+  }
+
   /** Rows this connection has written since it opened: grows with every change of the library. */
   changeCount() { return this.db.prepare('SELECT total_changes() AS n').pluck().get(); }
 
@@ -164,8 +169,11 @@ class Store {
       fileBySha: p('SELECT * FROM files WHERE sha256 = ?'),
       fileById: p('SELECT * FROM files WHERE id = ?'),
       // A file's offered mark: offered_at (set when it arrived or was repaired), or a later mark in offers.
+      // Read from files_check alone: left to itself SQLite seeks the UNIQUE index on sha256 (one row
+      // either way) and then reads the file's row, a page of the table for each hash.
       offeredState: p(`SELECT f.id, f.offered_at, f.damaged_at, f.missing_at, o.at AS offered_sec
-                       FROM files f LEFT JOIN offers o ON o.file_id = f.id WHERE f.sha256 = ?`),
+                       FROM files f ${this.hasIndex('files_check') ? 'INDEXED BY files_check' : ''}
+                       LEFT JOIN offers o ON o.file_id = f.id WHERE f.sha256 = ?`),
       pathTaken: p('SELECT 1 FROM files WHERE rel_path = ? AND id IS NOT ?'),
       insertFile: p(`INSERT INTO files (sha256, rel_path, size, media, device_id, run_id, original_name, taken_at, day, added_at,
                         verified_at, offered_at)
