@@ -82,7 +82,8 @@ async function handle(ctx, req, res) {
 async function checkInSlices(library, store, list) {
   const need = [];
   for (let i = 0; i < list.length; i += CHECK_SLICE) {
-    if (i > 0) await new Promise((r) => setImmediate(r));
+    // Also before the first slice, so that reading the body (a parse of up to 1 MiB) and the first lookups are two stretches.
+    await new Promise((r) => setImmediate(r));
     if (library.store !== store) throw new HttpError(503, 'library_unavailable');
     const hashes = list.slice(i, i + CHECK_SLICE).filter((h) => typeof h === 'string').map((h) => h.toLowerCase())
       .filter((h) => /^[0-9a-f]{64}$/.test(h));
