@@ -11,7 +11,10 @@
 //   - finishing a run;
 //   - the first and the oldest gallery page (CPU, HTML size);
 //   - the longest /health answer while Hub passes run back to back, and while
-//     checks of 10,000 hashes do.
+//     checks of 10,000 hashes do;
+//   - the longest stall of the service's event loop in those two stretches
+//     (measured inside the service by a preloaded perf_hooks monitor): how long
+//     /health could wait, a figure the machine's own load does not inflate.
 // A second library, with every file on one day, is filled straight into its
 // database (the same store code the uploads use, without HTTP) to time the
 // gallery's page of a day larger than a page.
@@ -104,6 +107,35 @@ function libraryEnv(root, port, key, librariesFile) {
     API_TOKEN: key, SILENCE_TOKEN_BANNER: '1', LIBRARIES_FILE: librariesFile,
     PELORIN_VERIFY_START_MS: String(3600_000), // the damaged-copy check stays out of the figures
   };
+}
+
+/**
+ * Code preloaded into the service (node -r): watches its event loop and, asked
+ * over the IPC channel, answers the longest delay since the last question (ms).
+ */
+const LOOP_WATCH = `
+const { monitorEventLoopDelay } = require('node:perf_hooks');
+const h = monitorEventLoopDelay({ resolution: 1 });
+h.enable();
+process.on('message', (m) => {
+  if (m !== 'loop-stall?') return;
+  process.send({ loopStallMs: h.max / 1e6 });
+  h.reset();
+});
+process.channel.unref();
+`;
+
+/** The longest event-loop stall of the service (ms) since the last call. */
+function loopStall(proc) {
+  return new Promise((resolve) => {
+    const onMessage = (m) => {
+      if (!m || typeof m.loopStallMs !== 'number') return;
+      proc.off('message', onMessage);
+      resolve(m.loopStallMs);
+    };
+    proc.on('message', onMessage);
+    proc.send('loop-stall?');
+  });
 }
 
 async function waitHealthy(port) {
@@ -201,7 +233,7 @@ async function galleryCookie(port, key) {
 }
 
 async function measure(ctx, size) {
-  const { pid, port, key, phone } = ctx;
+  const { pid, port, key, phone, proc } = ctx;
   const get = (p) => req(port, 'GET', p, { key });
   const hubRequests = ['/gallery/devices/stats', '/gallery/devices', '/gallery/devices', '/gallery/activity?days=30',
     '/gallery/damaged', '/gallery/preview-status'];
@@ -274,10 +306,12 @@ async function measure(ctx, size) {
   // for comparison with nothing else asked (what the machine's own load adds).
   out.health_longest_idle_ms = await longestHealth(port, 3000);
   let running = true;
+  await loopStall(proc);
   const passes = (async () => { let n = 0; while (running) { await pass(); n++; } return n; })();
   out.health_longest_ms = await longestHealth(port, 3000);
   running = false;
   out.passes_during_health = await passes;
+  out.loop_stall_during_passes_ms = await loopStall(proc);
   // And while phones' checks of 10,000 hashes run back to back.
   running = true;
   const checks = (async () => {
@@ -288,6 +322,7 @@ async function measure(ctx, size) {
   out.health_longest_during_checks_ms = await longestHealth(port, 3000);
   running = false;
   out.checks_during_health = await checks;
+  out.loop_stall_during_checks_ms = await loopStall(proc);
   return out;
 }
 
@@ -351,9 +386,12 @@ async function main() {
   fs.writeFileSync(librariesFile, JSON.stringify({ version: 1, people: [{ id: 'one-day', name: 'One day', folder: oneDay, port: oneDayPort }] }));
   const key = crypto.randomBytes(32).toString('hex');
   const dbFile = path.join(root, '.pelorin', 'app.db');
+  const loopWatch = path.join(WORK, 'loop-watch.js');
+  fs.writeFileSync(loopWatch, LOOP_WATCH);
   let proc = null;
   const startService = async () => {
-    proc = spawn(process.execPath, ['server.js'], { cwd: SERVER_DIR, stdio: ['ignore', 'ignore', 'inherit'], env: libraryEnv(root, port, key, librariesFile) });
+    proc = spawn(process.execPath, ['-r', loopWatch, 'server.js'], { cwd: SERVER_DIR, stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
+      env: libraryEnv(root, port, key, librariesFile) });
     await waitHealthy(port);
     await waitHealthy(oneDayPort);
   };
@@ -387,7 +425,7 @@ async function main() {
       }
       const secs = (Date.now() - tGrow) / 1000;
       console.log(`grown to ${grown} files ${FILL === 'api' ? 'through the phone API' : 'straight into the database'} (${Math.round(grown / secs)} files/s)`);
-      results.push(await measure({ pid: proc.pid, port, key, phone, dbFile }, size));
+      results.push(await measure({ pid: proc.pid, proc, port, key, phone, dbFile }, size));
       console.log(JSON.stringify(results[results.length - 1]));
     }
     results.push(await measureOneDay(proc.pid, oneDayPort, oneDayKey));
