@@ -183,7 +183,9 @@ class Store {
       restored: p(`UPDATE files SET rel_path = @rel_path, size = @size, media = @media, device_id = @device_id, run_id = @run_id,
                      original_name = @original_name, taken_at = @taken_at, day = @day, added_at = @now, verified_at = @now,
                      offered_at = @now, damaged_at = NULL, missing_at = NULL WHERE id = @id AND missing_at IS NOT NULL`),
-      offered: p('INSERT INTO offers (file_id, at) VALUES (?, ?) ON CONFLICT (file_id) DO UPDATE SET at = excluded.at'),
+      // The marks of a slice of the check in one statement (`ids` a JSON array; WHERE true lets the upsert parse).
+      offered: p(`INSERT INTO offers (file_id, at) SELECT value, @at FROM json_each(@ids) WHERE true
+                  ON CONFLICT (file_id) DO UPDATE SET at = excluded.at`),
       // Every file is verified when it arrives, so verified_at is always set: a seek in the queue of present files.
       nextToVerify: p(`SELECT id, sha256, rel_path, size FROM files WHERE verified_at < ? AND missing_at IS NULL
                        ORDER BY verified_at LIMIT 1`),
@@ -372,14 +374,16 @@ class Store {
     const stale = now - OFFERED_FRESH_MS;
     const nowSec = Math.floor(now / 1000);
     const need = [];
+    const mark = [];
     this.db.transaction(() => {
       for (const sha of hashes) {
         const f = this.q.offeredState.get(sha);
         if (!f) { need.push(sha); continue; }
         const marked = Math.max(f.offered_at ? Date.parse(f.offered_at) : 0, (f.offered_sec || 0) * 1000);
-        if (marked < stale || f.damaged_at) this.q.offered.run(f.id, nowSec);
+        if (marked < stale || f.damaged_at) mark.push(f.id);
         if (f.damaged_at || f.missing_at) need.push(sha);
       }
+      if (mark.length > 0) this.q.offered.run({ ids: JSON.stringify(mark), at: nowSec });
     })();
     return need;
   }
