@@ -20,6 +20,7 @@ const recount = require('./recount');
 
 const FIXTURE = path.join(__dirname, 'fixtures', 'library-v1.db');
 const FIXTURE_V3 = path.join(__dirname, 'fixtures', 'library-v3.db');
+const FIXTURES_MADE = Date.parse('2026-12-13T00:00:00Z');
 
 /** Recount on a copy of the untouched fixture, as the version that made it answered. */
 function before(file, madeBy = 1) {
@@ -39,6 +40,11 @@ function libraryFromFixture(root, fixture = FIXTURE) {
   const secret = token();
   const db = new Database(dbFile);
   db.prepare("UPDATE devices SET key_hash = ? WHERE id = 'dev-ana'").run(keys.hashSecret(secret));
+  // The offered marks moved forward by the days since the fixtures were made: a damaged copy
+  // offered in the last 30 days ("waiting") stays one on any later day the test runs.
+  const days = Math.max(0, Math.floor((Date.now() - FIXTURES_MADE) / 86400_000));
+  db.prepare("UPDATE files SET offered_at = strftime('%Y-%m-%dT%H:%M:%fZ', offered_at, ?)").run(`+${days} days`);
+  if (migrate.version(db) >= 2) db.prepare('UPDATE offers SET at = at + ?').run(days * 86400);
   db.close();
   return { folder, dbFile, deviceKey: `dev-ana.${secret}` };
 }
