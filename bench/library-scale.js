@@ -52,7 +52,16 @@ function freePort() {
 
 const agent = new http.Agent({ keepAlive: true, maxSockets: PARALLEL + 2 });
 
-function req(port, method, p, { key, json, body, headers = {}, expect = false } = {}) {
+function req(port, method, p, options = {}) {
+  return send(port, method, p, options).catch((e) => {
+    // A kept-alive connection the service closed while the bench was busy (ageing a million marks takes
+    // longer than its keep-alive): asked again on a new one.
+    if (e.code === 'ECONNRESET' && e.reusedSocket) return send(port, method, p, options);
+    throw e;
+  });
+}
+
+function send(port, method, p, { key, json, body, headers = {}, expect = false } = {}) {
   return new Promise((resolve, reject) => {
     const payload = json ? Buffer.from(JSON.stringify(json)) : body || null;
     const h = { ...headers };
@@ -65,7 +74,7 @@ function req(port, method, p, { key, json, body, headers = {}, expect = false } 
       res.on('data', (c) => chunks.push(c));
       res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
     });
-    r.on('error', reject);
+    r.on('error', (e) => { e.reusedSocket = r.reusedSocket; reject(e); });
     if (expect) r.on('continue', () => r.end(payload));
     else r.end(payload || undefined);
   });
