@@ -7,11 +7,16 @@
 //   - one Hub pass (stats, devices twice, activity, damaged, preview status)
 //     and each of its requests;
 //   - /phone/v1/check of 10,000 hashes (half known), its time and the bytes the
-//     service wrote (/proc/<pid>/io), with the marks fresh and a day old;
+//     service wrote (/proc/<pid>/io), with the marks fresh and a day old (the
+//     run of median CPU of five and of three);
 //   - finishing a run;
 //   - the first and the oldest gallery page (CPU, HTML size);
 //   - the longest /health answer while Hub passes run back to back, and while
-//     checks of 10,000 hashes do.
+//     checks of 10,000 hashes do;
+//   - in those two stretches, the longest delay of the service's event loop and
+//     the longest stretch of its own work (measured inside the service by a
+//     preloaded watcher): how long /health waits, and how long it would wait
+//     on a machine with nothing else to run.
 // A second library, with every file on one day, is filled straight into its
 // database (the same store code the uploads use, without HTTP) to time the
 // gallery's page of a day larger than a page.
@@ -47,7 +52,16 @@ function freePort() {
 
 const agent = new http.Agent({ keepAlive: true, maxSockets: PARALLEL + 2 });
 
-function req(port, method, p, { key, json, body, headers = {}, expect = false } = {}) {
+function req(port, method, p, options = {}) {
+  return send(port, method, p, options).catch((e) => {
+    // A kept-alive connection the service closed while the bench was busy (ageing a million marks takes
+    // longer than its keep-alive): asked again on a new one.
+    if (e.code === 'ECONNRESET' && e.reusedSocket) return send(port, method, p, options);
+    throw e;
+  });
+}
+
+function send(port, method, p, { key, json, body, headers = {}, expect = false } = {}) {
   return new Promise((resolve, reject) => {
     const payload = json ? Buffer.from(JSON.stringify(json)) : body || null;
     const h = { ...headers };
@@ -60,7 +74,7 @@ function req(port, method, p, { key, json, body, headers = {}, expect = false } 
       res.on('data', (c) => chunks.push(c));
       res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
     });
-    r.on('error', reject);
+    r.on('error', (e) => { e.reusedSocket = r.reusedSocket; reject(e); });
     if (expect) r.on('continue', () => r.end(payload));
     else r.end(payload || undefined);
   });
@@ -102,8 +116,52 @@ function libraryEnv(root, port, key, librariesFile) {
     ...process.env, PORT: String(port), HOST: '127.0.0.1', UPLOAD_DIR: root, DB_PATH: `${root}/.pelorin/app.db`,
     LOG_DIR: `${root}/.pelorin/.logs`, PARTS_DIR: `${root}/.pelorin/.parts`, UPLOADS_TMP_DIR: `${root}/.pelorin/.staging`,
     API_TOKEN: key, SILENCE_TOKEN_BANNER: '1', LIBRARIES_FILE: librariesFile,
-    PELORIN_VERIFY_START_MS: String(3600_000), // the damaged-copy check stays out of the figures
+    // The damaged-copy check and the previews (the bench's files are not images) stay out of the figures.
+    PELORIN_VERIFY_START_MS: String(3600_000), PELORIN_PREVIEW_START_MS: String(3600_000),
   };
+}
+
+/**
+ * Code preloaded into the service (node -r): watches its event loop and, asked
+ * over the IPC channel, answers the longest delay of a 1 ms timer since the last
+ * question (wall clock: on a loaded machine it also holds the time the service
+ * waited for a core) and the longest time the main thread spent on a core
+ * between two ticks of that timer (/proc/self/task/<pid>/schedstat): the
+ * longest stretch of the service's own work, what /health would wait on an
+ * idle machine.
+ */
+const LOOP_WATCH = `
+const fs = require('node:fs');
+const { monitorEventLoopDelay } = require('node:perf_hooks');
+const delay = monitorEventLoopDelay({ resolution: 1 });
+delay.enable();
+const fd = fs.openSync('/proc/self/task/' + process.pid + '/schedstat', 'r');
+const buf = Buffer.alloc(128);
+const onCore = () => Number(buf.toString('latin1', 0, fs.readSync(fd, buf, 0, buf.length, 0)).split(' ')[0]) / 1e6;
+let last = onCore();
+let busy = 0;
+setInterval(() => { const now = onCore(); busy = Math.max(busy, now - last); last = now; }, 1).unref();
+process.on('message', (m) => {
+  if (m !== 'loop-stall?') return;
+  process.send({ delayMs: delay.max / 1e6, busyMs: busy });
+  delay.reset();
+  busy = 0;
+  last = onCore();
+});
+process.channel.unref();
+`;
+
+/** The service's longest event-loop delay and longest stretch of work (ms) since the last call. */
+function loopStall(proc) {
+  return new Promise((resolve) => {
+    const onMessage = (m) => {
+      if (!m || typeof m.delayMs !== 'number') return;
+      proc.off('message', onMessage);
+      resolve(m);
+    };
+    proc.on('message', onMessage);
+    proc.send('loop-stall?');
+  });
 }
 
 async function waitHealthy(port) {
@@ -201,7 +259,7 @@ async function galleryCookie(port, key) {
 }
 
 async function measure(ctx, size) {
-  const { pid, port, key, phone } = ctx;
+  const { pid, port, key, phone, proc } = ctx;
   const get = (p) => req(port, 'GET', p, { key });
   const hubRequests = ['/gallery/devices/stats', '/gallery/devices', '/gallery/devices', '/gallery/activity?days=30',
     '/gallery/damaged', '/gallery/preview-status'];
@@ -229,19 +287,27 @@ async function measure(ctx, size) {
     if (need !== 5000) throw new Error(`check needs ${need} files`);
     return { ms, cpu, wchar: io1.wchar - io0.wchar - r.body.length, disk: io1.write_bytes - io0.write_bytes };
   };
+  // Each figure is the run of median CPU: five with the marks fresh, three with them a day old.
+  const medianRun = (runs) => [...runs].sort((a, b) => a.cpu - b.cpu)[Math.floor((runs.length - 1) / 2)];
   await check();
-  const fresh = await check();
-  const db = new Database(ctx.dbFile);
-  db.pragma('busy_timeout = 5000');
-  // Every file's mark two days old, as after weeks of daily checks (in offers too, where the service keeps them).
-  const old = Date.now() - 2 * DAY;
-  db.prepare('UPDATE files SET offered_at = ?').run(new Date(old).toISOString());
-  if (db.prepare("SELECT 1 FROM sqlite_master WHERE name = 'offers'").get()) {
-    db.prepare('INSERT OR REPLACE INTO offers (file_id, at) SELECT id, ? FROM files').run(Math.floor(old / 1000));
+  const freshRuns = [];
+  for (let i = 0; i < 5; i++) freshRuns.push(await check());
+  const fresh = medianRun(freshRuns);
+  const staleRuns = [];
+  for (let i = 0; i < 3; i++) {
+    const db = new Database(ctx.dbFile);
+    db.pragma('busy_timeout = 5000');
+    // Every file's mark two days old, as after weeks of daily checks (in offers too, where the service keeps them).
+    const old = Date.now() - 2 * DAY;
+    db.prepare('UPDATE files SET offered_at = ?').run(new Date(old).toISOString());
+    if (db.prepare("SELECT 1 FROM sqlite_master WHERE name = 'offers'").get()) {
+      db.prepare('INSERT OR REPLACE INTO offers (file_id, at) SELECT id, ? FROM files').run(Math.floor(old / 1000));
+    }
+    db.pragma('wal_checkpoint(TRUNCATE)');
+    db.close();
+    staleRuns.push(await check());
   }
-  db.pragma('wal_checkpoint(TRUNCATE)');
-  db.close();
-  const stale = await check();
+  const stale = medianRun(staleRuns);
   Object.assign(out, {
     check_ms_fresh: fresh.ms, check_cpu_ms_fresh: fresh.cpu, check_written_mib_fresh: fresh.wchar / 2 ** 20,
     check_ms_day_old: stale.ms, check_cpu_ms_day_old: stale.cpu, check_written_mib_day_old: stale.wchar / 2 ** 20,
@@ -274,10 +340,12 @@ async function measure(ctx, size) {
   // for comparison with nothing else asked (what the machine's own load adds).
   out.health_longest_idle_ms = await longestHealth(port, 3000);
   let running = true;
+  await loopStall(proc);
   const passes = (async () => { let n = 0; while (running) { await pass(); n++; } return n; })();
   out.health_longest_ms = await longestHealth(port, 3000);
   running = false;
   out.passes_during_health = await passes;
+  ({ delayMs: out.loop_delay_during_passes_ms, busyMs: out.loop_busy_during_passes_ms } = await loopStall(proc));
   // And while phones' checks of 10,000 hashes run back to back.
   running = true;
   const checks = (async () => {
@@ -288,6 +356,7 @@ async function measure(ctx, size) {
   out.health_longest_during_checks_ms = await longestHealth(port, 3000);
   running = false;
   out.checks_during_health = await checks;
+  ({ delayMs: out.loop_delay_during_checks_ms, busyMs: out.loop_busy_during_checks_ms } = await loopStall(proc));
   return out;
 }
 
@@ -351,9 +420,12 @@ async function main() {
   fs.writeFileSync(librariesFile, JSON.stringify({ version: 1, people: [{ id: 'one-day', name: 'One day', folder: oneDay, port: oneDayPort }] }));
   const key = crypto.randomBytes(32).toString('hex');
   const dbFile = path.join(root, '.pelorin', 'app.db');
+  const loopWatch = path.join(WORK, 'loop-watch.js');
+  fs.writeFileSync(loopWatch, LOOP_WATCH);
   let proc = null;
   const startService = async () => {
-    proc = spawn(process.execPath, ['server.js'], { cwd: SERVER_DIR, stdio: ['ignore', 'ignore', 'inherit'], env: libraryEnv(root, port, key, librariesFile) });
+    proc = spawn(process.execPath, ['-r', loopWatch, 'server.js'], { cwd: SERVER_DIR, stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
+      env: libraryEnv(root, port, key, librariesFile) });
     await waitHealthy(port);
     await waitHealthy(oneDayPort);
   };
@@ -387,7 +459,7 @@ async function main() {
       }
       const secs = (Date.now() - tGrow) / 1000;
       console.log(`grown to ${grown} files ${FILL === 'api' ? 'through the phone API' : 'straight into the database'} (${Math.round(grown / secs)} files/s)`);
-      results.push(await measure({ pid: proc.pid, port, key, phone, dbFile }, size));
+      results.push(await measure({ pid: proc.pid, proc, port, key, phone, dbFile }, size));
       console.log(JSON.stringify(results[results.length - 1]));
     }
     results.push(await measureOneDay(proc.pid, oneDayPort, oneDayKey));

@@ -5,7 +5,8 @@
 # bytes it writes, finishing a run, the first and oldest gallery pages, a page
 # of a library with every file on one day, and the longest /health answer
 # (asked by a process of its own) with nothing else asked, while passes run,
-# and while checks of 10,000 hashes run. Targets at 100,000 files: a Hub pass <= 5 ms of CPU (at
+# and while checks of 10,000 hashes run, with the longest stall of the
+# service's event loop in both. Targets at 100,000 files: a Hub pass <= 5 ms of CPU (at
 # most 1.5x its 10,000-file figure), /health <= 10 ms, the check <= 100 ms and
 # <= 4 MiB written, finishing a run <= 5 ms, any gallery page <= 1 MB and
 # <= 50 ms of CPU.

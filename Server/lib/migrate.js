@@ -12,7 +12,9 @@ const previewTables = require('./preview-tables');
 // marking thousands of files rewrites few pages); indexes that keep every
 // request's cost independent of the library's size. Version 3: previews (see
 // preview-tables.js): the files still waiting for theirs, kept by a trigger,
-// and what was made (or why nothing could be) for each file.
+// and what was made (or why nothing could be) for each file. Version 4: an
+// index that holds everything the check reads of a file, so that looking up
+// thousands of hashes reads the index alone and not one scattered row each.
 const STEPS = {
   2(db) {
     counters.install(db);
@@ -29,6 +31,9 @@ const STEPS = {
   3(db) {
     previewTables.install(db);
     db.exec('INSERT OR IGNORE INTO preview_queue (file_id) SELECT id FROM files WHERE missing_at IS NULL');
+  },
+  4(db) {
+    db.exec('CREATE INDEX IF NOT EXISTS files_check ON files(sha256, offered_at, damaged_at, missing_at)');
   },
 };
 

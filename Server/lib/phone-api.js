@@ -80,14 +80,18 @@ async function handle(ctx, req, res) {
  * among them) wait for one slice at most.
  */
 async function checkInSlices(library, store, list) {
+  const nextTurn = () => new Promise((r) => setImmediate(r));
   const need = [];
   for (let i = 0; i < list.length; i += CHECK_SLICE) {
-    if (i > 0) await new Promise((r) => setImmediate(r));
+    // Also before the first slice, so that reading the body (a parse of up to 1 MiB) and the first lookups are two stretches.
+    await nextTurn();
     if (library.store !== store) throw new HttpError(503, 'library_unavailable');
     const hashes = list.slice(i, i + CHECK_SLICE).filter((h) => typeof h === 'string').map((h) => h.toLowerCase())
       .filter((h) => /^[0-9a-f]{64}$/.test(h));
     need.push(...store.check(hashes));
   }
+  // And before the answer (up to 10,000 hashes to write out), so that it is not one stretch with the last slice.
+  await nextTurn();
   return need;
 }
 

@@ -114,6 +114,11 @@ class Store {
     this.q = this.prepare();
   }
 
+  /** Whether the database has the index `name` (an older one opened read-only may not). */
+  hasIndex(name) {
+    return !!this.db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?").get(name);
+  }
+
   /** Rows this connection has written since it opened: grows with every change of the library. */
   changeCount() { return this.db.prepare('SELECT total_changes() AS n').pluck().get(); }
 
@@ -164,8 +169,11 @@ class Store {
       fileBySha: p('SELECT * FROM files WHERE sha256 = ?'),
       fileById: p('SELECT * FROM files WHERE id = ?'),
       // A file's offered mark: offered_at (set when it arrived or was repaired), or a later mark in offers.
+      // Read from files_check alone: left to itself SQLite seeks the UNIQUE index on sha256 (one row
+      // either way) and then reads the file's row, a page of the table for each hash.
       offeredState: p(`SELECT f.id, f.offered_at, f.damaged_at, f.missing_at, o.at AS offered_sec
-                       FROM files f LEFT JOIN offers o ON o.file_id = f.id WHERE f.sha256 = ?`),
+                       FROM files f ${this.hasIndex('files_check') ? 'INDEXED BY files_check' : ''}
+                       LEFT JOIN offers o ON o.file_id = f.id WHERE f.sha256 = ?`),
       pathTaken: p('SELECT 1 FROM files WHERE rel_path = ? AND id IS NOT ?'),
       insertFile: p(`INSERT INTO files (sha256, rel_path, size, media, device_id, run_id, original_name, taken_at, day, added_at,
                         verified_at, offered_at)
@@ -175,7 +183,9 @@ class Store {
       restored: p(`UPDATE files SET rel_path = @rel_path, size = @size, media = @media, device_id = @device_id, run_id = @run_id,
                      original_name = @original_name, taken_at = @taken_at, day = @day, added_at = @now, verified_at = @now,
                      offered_at = @now, damaged_at = NULL, missing_at = NULL WHERE id = @id AND missing_at IS NOT NULL`),
-      offered: p('INSERT INTO offers (file_id, at) VALUES (?, ?) ON CONFLICT (file_id) DO UPDATE SET at = excluded.at'),
+      // The marks of a slice of the check in one statement (`ids` a JSON array; WHERE true lets the upsert parse).
+      offered: p(`INSERT INTO offers (file_id, at) SELECT value, @at FROM json_each(@ids) WHERE true
+                  ON CONFLICT (file_id) DO UPDATE SET at = excluded.at`),
       // Every file is verified when it arrives, so verified_at is always set: a seek in the queue of present files.
       nextToVerify: p(`SELECT id, sha256, rel_path, size FROM files WHERE verified_at < ? AND missing_at IS NULL
                        ORDER BY verified_at LIMIT 1`),
@@ -364,14 +374,16 @@ class Store {
     const stale = now - OFFERED_FRESH_MS;
     const nowSec = Math.floor(now / 1000);
     const need = [];
+    const mark = [];
     this.db.transaction(() => {
       for (const sha of hashes) {
         const f = this.q.offeredState.get(sha);
         if (!f) { need.push(sha); continue; }
         const marked = Math.max(f.offered_at ? Date.parse(f.offered_at) : 0, (f.offered_sec || 0) * 1000);
-        if (marked < stale || f.damaged_at) this.q.offered.run(f.id, nowSec);
+        if (marked < stale || f.damaged_at) mark.push(f.id);
         if (f.damaged_at || f.missing_at) need.push(sha);
       }
+      if (mark.length > 0) this.q.offered.run({ ids: JSON.stringify(mark), at: nowSec });
     })();
     return need;
   }

@@ -1,8 +1,11 @@
 'use strict';
-// A library database made by the first version of the service (schema 1,
-// test/fixtures/library-v1.db: three phones, photos and videos, missing,
-// damaged and repaired files) opens in this version, is upgraded in place
-// and answers as it did; one that cannot be written is still shown.
+// Library databases made by earlier versions of the service open in this
+// version, are upgraded in place and answer as they did; one that cannot be
+// written is still shown. test/fixtures/library-v1.db was made by the first
+// version (schema 1: three phones, photos and videos, missing, damaged and
+// repaired files); library-v3.db is that library opened by the schema-3
+// version and used by it (a check of every hash, a preview made and one
+// failed).
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -16,25 +19,32 @@ const { startService, request, token, tmpDir, waitFor } = require('./helpers');
 const recount = require('./recount');
 
 const FIXTURE = path.join(__dirname, 'fixtures', 'library-v1.db');
+const FIXTURE_V3 = path.join(__dirname, 'fixtures', 'library-v3.db');
+const FIXTURES_MADE = Date.parse('2026-12-13T00:00:00Z');
 
-/** Recount on a copy of the untouched fixture, as the first version answered. */
-function before(file) {
+/** Recount on a copy of the untouched fixture, as the version that made it answered. */
+function before(file, madeBy = 1) {
   const db = new Database(file, { readonly: true });
   try {
-    assert.equal(migrate.version(db), 1);
+    assert.equal(migrate.version(db), madeBy);
     return recount.all(db);
   } finally { db.close(); }
 }
 
 /** A library folder holding a copy of the fixture, with a device key for Ana's phone. */
-function libraryFromFixture(root) {
+function libraryFromFixture(root, fixture = FIXTURE) {
   const folder = path.join(root, 'upgraded');
   fs.mkdirSync(path.join(folder, '.pelorin'), { recursive: true });
   const dbFile = path.join(folder, '.pelorin', 'app.db');
-  fs.copyFileSync(FIXTURE, dbFile);
+  fs.copyFileSync(fixture, dbFile);
   const secret = token();
   const db = new Database(dbFile);
   db.prepare("UPDATE devices SET key_hash = ? WHERE id = 'dev-ana'").run(keys.hashSecret(secret));
+  // The offered marks moved forward by the days since the fixtures were made: a damaged copy
+  // offered in the last 30 days ("waiting") stays one on any later day the test runs.
+  const days = Math.max(0, Math.floor((Date.now() - FIXTURES_MADE) / 86400_000));
+  db.prepare("UPDATE files SET offered_at = strftime('%Y-%m-%dT%H:%M:%fZ', offered_at, ?)").run(`+${days} days`);
+  if (migrate.version(db) >= 2) db.prepare('UPDATE offers SET at = at + ?').run(days * 86400);
   db.close();
   return { folder, dbFile, deviceKey: `dev-ana.${secret}` };
 }
@@ -78,6 +88,42 @@ test('a library of the first version upgrades in place and answers the same', as
   assert.deepEqual(db.prepare('SELECT COUNT(*) AS n FROM runs').get(), { n: 4 }, 'runs kept');
   const names = db.prepare("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'files'").all().map((r) => r.name);
   assert.ok(names.includes('files_damaged') && !names.includes('files_verified'), names.join());
+});
+
+test('a library of version 3 upgrades in place, answers the same and checks hashes from one index', async (t) => {
+  const root = tmpDir();
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  const lib = libraryFromFixture(root, FIXTURE_V3);
+  const expected = before(lib.dbFile, 3);
+  const old = new Database(lib.dbFile, { readonly: true });
+  const hashes = old.prepare('SELECT sha256 FROM files ORDER BY id').pluck().all();
+  const unknown = 'ab'.repeat(32);
+  // What the check answers: unknown files, and the damaged or lost ones the library has.
+  const need = [...old.prepare('SELECT sha256 FROM files WHERE damaged_at IS NOT NULL OR missing_at IS NOT NULL ORDER BY id')
+    .pluck().all(), unknown];
+  const queued = old.prepare('SELECT COUNT(*) AS n FROM preview_queue').get().n;
+  const made = old.prepare('SELECT * FROM previews ORDER BY file_id').all();
+  old.close();
+  assert.ok(need.length > 1 && made.length === 2, 'the fixture has damaged or lost files and previews');
+
+  const svc = await startService({ libraries: [{ name: 'Old', folder: lib.folder }], env: { PELORIN_PREVIEW_START_MS: '600000' } });
+  t.after(async () => { await svc.stop(); svc.cleanup(); });
+  const { port, key } = svc.libs[0];
+  const got = await hubAnswers(port, key, lib.deviceKey);
+  assert.deepEqual({ devices: got.devices, stats: got.stats, damaged: got.damaged, mediaCount: got.me }, expected);
+  const check = await request(port, 'POST', '/phone/v1/check', { key: lib.deviceKey, json: { sha256: [...hashes, unknown] } });
+  assert.equal(check.status, 200, check.text);
+  assert.deepEqual([...check.data.need].sort(), [...need].sort());
+  assert.equal((await request(port, 'GET', '/gallery/preview-status', { key })).data.remaining, queued);
+  await svc.stop();
+
+  const store = new Store(lib.dbFile);
+  t.after(() => store.close());
+  assert.equal(migrate.version(store.db), migrate.LATEST);
+  assert.deepEqual(store.db.prepare('SELECT * FROM previews ORDER BY file_id').all(), made, 'previews kept');
+  // The check's lookup reads the one index that holds all it needs, never the files' rows.
+  const plan = store.db.prepare(`EXPLAIN QUERY PLAN ${store.q.offeredState.source}`).all('x').map((r) => r.detail).join('; ');
+  assert.match(plan, /USING COVERING INDEX files_check/, plan);
 });
 
 test('an upgrade that fails changes nothing; a read-only library is shown as it is', async (t) => {
