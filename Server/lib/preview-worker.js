@@ -6,6 +6,9 @@
 // photos; originals are only read. The work pauses while a phone backs up (a
 // job under way when a backup starts is stopped and done again later) and while
 // the drive is below the upload reserve (`diskFull`), and resumes by itself. A file that cannot be previewed is recorded as failed, not retried.
+// While it waits, it looks again on the service's shared schedule (in the
+// wakeup of the folder watches), and a look finds its answer without a query
+// while nothing has been written to the database since the queue was found empty.
 
 const fs = require('node:fs');
 const fsp = require('node:fs/promises');
@@ -28,7 +31,8 @@ class PreviewWorker {
     this.reserveBytes = reserveBytes;
     this.diskFull = false;
     this.automatic = !this.store.readOnlyReason && ['vipsthumbnail', 'ffmpeg', 'ffprobe', 'prlimit', 'ionice'].every(tools.available);
-    this.timer = null;
+    this.cancel = null; // of the next step
+    this.emptyAt = null; // the database's change count when the queue was last found empty
     this.stopped = false;
     if (!this.automatic && !this.store.readOnlyReason) library.log.warn('previews are not made: vipsthumbnail, ffmpeg or ffprobe is missing');
   }
@@ -44,18 +48,26 @@ class PreviewWorker {
 
   stop() {
     this.stopped = true;
-    clearTimeout(this.timer);
+    if (this.cancel) this.cancel();
   }
 
+  /** The next step in `ms`; a wait of idleMs is taken on the shared schedule. */
   schedule(ms) {
     if (this.stopped) return;
-    this.timer = setTimeout(() => {
+    const go = () => {
+      this.cancel = null;
       this.step().then((wait) => this.schedule(wait), (e) => {
         this.library.log.warn(`previews: ${e.message}`);
         this.schedule(this.idleMs);
       });
-    }, ms);
-    this.timer.unref();
+    };
+    if (ms === this.idleMs) {
+      this.cancel = this.library.schedule.once(ms, go);
+      return;
+    }
+    const timer = setTimeout(go, ms);
+    timer.unref();
+    this.cancel = () => clearTimeout(timer);
   }
 
   /** Where a preview of `kind` (tile, view, video) of file `id` is kept. */
@@ -72,8 +84,13 @@ class PreviewWorker {
   /** Previews one file; resolves with the wait before the next step. */
   async step() {
     if (!this.open() || this.library.busy()) return this.idleMs;
+    // Only this service writes the database, and every file queued for previews is such a write.
+    if (this.store.changeCount() === this.emptyAt) return this.idleMs;
     const f = this.records.next();
-    if (!f) return this.idleMs;
+    if (!f) {
+      this.emptyAt = this.store.changeCount();
+      return this.idleMs;
+    }
     if (!(await this.roomLeft())) {
       if (!this.diskFull) this.library.log.warn('previews paused: the drive is below its reserve');
       this.diskFull = true;
