@@ -179,6 +179,8 @@ class Service {
 
   async handle(binding, req, res) {
     res.setHeader('X-Content-Type-Options', 'nosniff');
+    // Given here, the Date header spares Node's own date cache, which sets a timer to the next second after every answer.
+    res.setHeader('Date', new Date().toUTCString());
     if (this.stopping) { sendJson(res, 503, { error: 'stopping' }, { Connection: 'close' }); req.resume(); return; }
     // The Hub asks every 2 s: its answer skips the parsing of the address below.
     if (req.url === '/health' && (req.method === 'GET' || req.method === 'HEAD') && !req.expectsContinue) {
