@@ -234,19 +234,19 @@ class Library {
     if (/^SQLITE_(IOERR|CANTOPEN|NOTADB|CORRUPT|READONLY)/.test(code)) this.close(`database error ${code}`);
   }
 
+  /** Asked in the wakeup of the folder watch and as directly (a stat of the same folder): no pool thread is woken for it. */
   refreshStorage() {
     if (!this.ready) return;
-    fs.statfs(this.folder, (err, s) => {
-      if (err || !this.ready) return;
-      const free = s.bavail * s.bsize;
-      const total = s.blocks * s.bsize;
-      this.storage = {
-        full: free < FULL_BELOW_BYTES,
-        low: total > 0 && free / total < LOW_BELOW_FRACTION,
-        free,
-        total,
-      };
-    });
+    let s;
+    try { s = fs.statfsSync(this.folder); } catch { return; }
+    const free = s.bavail * s.bsize;
+    const total = s.blocks * s.bsize;
+    this.storage = {
+      full: free < FULL_BELOW_BYTES,
+      low: total > 0 && free / total < LOW_BELOW_FRACTION,
+      free,
+      total,
+    };
   }
 
   /** Free bytes on the library drive, asked now (for upload decisions). */
