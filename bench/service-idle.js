@@ -3,8 +3,10 @@
 // and three listed), and optionally the Hub's own requests at their fixed
 // periods (GET /health every 2 s on the main port over one kept-alive
 // connection, GET /hub/changes every 30 s).
-//   node bench/service-idle.js [--seconds 120] [--runs 3] [--no-poll] [--libraries 4]
+//   node bench/service-idle.js [--seconds 120] [--runs 3] [--no-poll] [--libraries 4] [--settle 30]
 //                              [--node-args "--cpu-prof --cpu-prof-dir=/tmp/prof"]
+// The measurement starts --settle seconds after the service answers (the Hub's
+// requests already going), past its start-up work and the first collections.
 // Per run, from /proc: CPU time (the scheduler's nanoseconds, all threads),
 // wakeups (voluntary context switches, all threads) per second, and threads;
 // then the median and range over the runs.
@@ -27,6 +29,7 @@ const seconds = Number(option('--seconds', 120));
 const runs = Number(option('--runs', 3));
 const libraryCount = Number(option('--libraries', 4));
 const poll = !process.argv.includes('--no-poll');
+const settleSeconds = Number(option('--settle', 30));
 const nodeArgs = option('--node-args', '').split(' ').filter(Boolean);
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -92,7 +95,7 @@ async function runOnce(run) {
     timers.push(setInterval(() => get(agent, port, '/health'), 2000));
     timers.push(setInterval(() => get(agent, port, '/hub/changes', token), 30_000));
   }
-  await sleep(15_000); // past the start-up work: first previews look, first storage look
+  await sleep(settleSeconds * 1000);
   const a = sample(child.pid);
   await sleep(seconds * 1000);
   const b = sample(child.pid);
