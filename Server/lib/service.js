@@ -73,9 +73,11 @@ class Service {
     for (const entry of this.listedEntries()) this.bind(entry);
     for (const lib of this.libraries.values()) lib.start();
 
-    // The main port must listen, or the service is of no use: its failure ends start().
-    await this.listen(this.bindings[0], true);
+    // The main port must listen, or the service is of no use: its failure ends start(). All ports start
+    // listening in the same turn, so that the servers' own checks of their connections share one wakeup.
+    const mainListening = this.listen(this.bindings[0], true);
     for (const b of this.bindings.slice(1)) this.listen(b, false).catch(() => {});
+    await mainListening;
 
     this.schedule.every(Math.min(60_000, this.cfg.runIdleMs), () => this.sweepRuns());
     log.info(`serving the main library on ${cfg.host}:${cfg.port} and ${this.bindings.length - 1} listed ` +
