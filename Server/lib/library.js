@@ -234,7 +234,7 @@ class Library {
     if (/^SQLITE_(IOERR|CANTOPEN|NOTADB|CORRUPT|READONLY)/.test(code)) this.close(`database error ${code}`);
   }
 
-  /** Asked in the wakeup of the folder watch and as directly (a stat of the same folder): no pool thread is woken for it. */
+  /** Asked synchronously, like the folder watch in the same wakeup (a stat of the same folder), so no pool thread wakes for it. */
   refreshStorage() {
     if (!this.ready) return;
     let s;
