@@ -11,7 +11,10 @@
 # Per run and process, from /proc: CPU time, RSS and PSS at the end, thread
 # count, and wakeups (voluntary context switches of all threads) per second;
 # then the median and range over the runs, and the Hub's medians as a ratio of
-# the baseline's. The backup service is reported apart: both have one.
+# the baseline's. Each backup service is reported apart: the Hub's ("service",
+# four libraries: the main one and three profiles) and the baseline's own
+# ("base-svc", one library, asked for its health every 2 s: the least a Node
+# service costs here); then each program with its service, against the target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -106,10 +109,10 @@ run_once() {
     service=$(ps -o pid= --ppid "$hub" | head -n1 | tr -d ' ')
     sleep 10 # past the start-up work of all three
 
-    local names=(hub service baseline) procs=("$hub" "$service" "$baseline") cpu0=() woke0=() i
-    for i in 0 1 2; do cpu0[$i]=$(cpu_ticks "${procs[$i]}"); woke0[$i]=$(wakeups "${procs[$i]}"); done
+    local names=(hub service baseline base-svc) procs=("$hub" "$service" "$baseline" "$base_service") cpu0=() woke0=() i
+    for i in 0 1 2 3; do cpu0[$i]=$(cpu_ticks "${procs[$i]}"); woke0[$i]=$(wakeups "${procs[$i]}"); done
     sleep "$seconds"
-    for i in 0 1 2; do
+    for i in 0 1 2 3; do
         kill -0 "${procs[$i]}" || { echo "${names[$i]} ended during the measurement" >&2; exit 1; }
         printf '%s %s %s %s %s %s\n' "${names[$i]}" \
             "$(( ($(cpu_ticks "${procs[$i]}") - cpu0[i]) * 1000 / tick ))" \
@@ -133,7 +136,7 @@ stat_of() {
 }
 echo
 printf '%-9s %22s %22s %22s %10s %18s\n' process "CPU ms (% of a core)" "RSS MiB" "PSS MiB" threads "wakeups/s"
-for name in hub baseline service; do
+for name in hub baseline service base-svc; do
     read -r cpu cpu_lo cpu_hi <<<"$(stat_of "$name" 2)"
     read -r rss rss_lo rss_hi <<<"$(stat_of "$name" 3)"
     read -r pss pss_lo pss_hi <<<"$(stat_of "$name" 4)"
@@ -154,4 +157,8 @@ awk -v hc="$hub_cpu" -v bc="$base_cpu" -v hp="$hub_pss" -v bp="$base_pss" -v hr=
     -v hw="$hub_wk" -v bw="$base_wk" 'BEGIN {
     printf "Hub / baseline, medians: CPU %.2fx (target <= 1.3x), PSS %.2fx, RSS %.2fx (target <= 1.5x), wakeups %.2fx\n",
         hc / (bc ? bc : 1), hp / bp, hr / br, hw / (bw ? bw : 1) }'
+read -r svc_cpu _ <<<"$(stat_of service 2)"; read -r base_svc_cpu _ <<<"$(stat_of base-svc 2)"
+awk -v h="$hub_cpu" -v s="$svc_cpu" -v b="$base_cpu" -v bs="$base_svc_cpu" -v t="$seconds" 'BEGIN {
+    printf "with their services, medians: Hub + service %.3f%% of a core (target <= 0.15%%), baseline + its service %.3f%%; service / baseline'"'"'s service %.2fx\n",
+        (h + s) / t / 10, (b + bs) / t / 10, s / (bs ? bs : 1) }'
 echo "service starts seen in the Hub's logs (1 per run means no restart): $(awk '$1 == "hub-service-starts" { printf "%s ", $2 }' "$work/results")"

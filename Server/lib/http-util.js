@@ -13,14 +13,18 @@ class HttpError extends Error {
 
 function sendJson(res, status, body, headers = {}) {
   if (res.headersSent) { res.end(); return; }
-  const text = JSON.stringify(body);
+  sendJsonBytes(res, status, Buffer.from(JSON.stringify(body)), headers);
+}
+
+/** An answer whose JSON was made before (and may be sent many times). */
+function sendJsonBytes(res, status, bytes, headers = {}) {
   res.writeHead(status, {
     'Content-Type': 'application/json; charset=utf-8',
-    'Content-Length': Buffer.byteLength(text),
+    'Content-Length': bytes.length,
     'Cache-Control': 'no-store',
     ...headers,
   });
-  res.end(text);
+  res.end(bytes);
 }
 
 function sendError(res, err) {
@@ -80,4 +84,4 @@ function text(v, max = 80) {
   return v.replace(/[\u0000-\u001f\u007f]/g, ' ').trim().slice(0, max);
 }
 
-module.exports = { HttpError, sendJson, sendError, readJson, count, code, text, JSON_BODY_LIMIT };
+module.exports = { HttpError, sendJson, sendJsonBytes, sendError, readJson, count, code, text, JSON_BODY_LIMIT };

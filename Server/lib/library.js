@@ -31,7 +31,8 @@ class Library {
    * opts: folder (absolute), name (for logs), isMain, key (fixed key of the main
    * library, else null: read from the folder), dbPath, partsDir, stagingDir
    * (null: inside the data folder), timing {watchMs, storageMs, verifyIntervalMs,
-   * verifyAgeMs, verifyBytesPerSec}, onRunsLoaded(library, openRuns), onClose(library).
+   * verifyAgeMs, verifyBytesPerSec}, schedule (the service's Schedule, shared by
+   * every library), onRunsLoaded(library, openRuns), onClose(library).
    */
   constructor(opts) {
     this.folder = opts.folder;
@@ -43,6 +44,7 @@ class Library {
     this.fixedPartsDir = opts.partsDir || null;
     this.fixedStagingDir = opts.stagingDir || null;
     this.timing = opts.timing;
+    this.schedule = opts.schedule;
     this.reserveBytes = opts.reserveBytes || 0;
     this.hooks = { onOpen: opts.onOpen || (() => {}), onClose: opts.onClose || (() => {}) };
     this.log = logger.for(`Library ${this.name}`);
@@ -60,11 +62,13 @@ class Library {
     this.deviceKeys = new Map(); // device id -> key hash
     this.uploads = new Set(); // in-flight uploads: { abort() }
     this.endsToRecord = new Map(); // run id -> {outcome, detail}: ended, but the database could not record it yet
-    this.timers = [];
+    this.timers = []; // the damaged-copy check's timer
+    this.jobs = []; // cancels of this library's jobs on the shared schedule
     this.verifying = false;
     this.previews = null; // the preview worker while the library is open
     this.stopped = false;
     this.opens = 0;
+    this.healthSaid = null; // the last /health body and what it said
   }
 
   get ready() { return this.state === 'ready'; }
@@ -82,6 +86,21 @@ class Library {
     return `${this.opens}.${this.store.changeCount()}${paused}.${period}`;
   }
 
+  /** The body of this library's /health answer, made again only when what it says has changed. */
+  healthAnswer() {
+    const { full, low } = this.storage;
+    const said = this.healthSaid;
+    if (said && said.state === this.state && said.reason === this.reason && said.full === full && said.low === low) return said.body;
+    const body = Buffer.from(JSON.stringify({
+      ok: true,
+      library: this.ready ? 'ready' : 'unavailable',
+      ...(this.ready ? {} : { reason: this.reason }),
+      storage: { full, low },
+    }));
+    this.healthSaid = { state: this.state, reason: this.reason, full, low, body };
+    return body;
+  }
+
   start() {
     this.started = true;
     this.tryOpen();
@@ -92,9 +111,7 @@ class Library {
   }
 
   every(ms, fn) {
-    const t = setInterval(() => { try { fn(); } catch (e) { this.log.error(`timer: ${e.message}`); } }, ms);
-    t.unref();
-    this.timers.push(t);
+    this.jobs.push(this.schedule.every(ms, () => { try { fn(); } catch (e) { this.log.error(`timer: ${e.message}`); } }));
   }
 
   /** The key this library's own port accepts. */
@@ -217,19 +234,19 @@ class Library {
     if (/^SQLITE_(IOERR|CANTOPEN|NOTADB|CORRUPT|READONLY)/.test(code)) this.close(`database error ${code}`);
   }
 
+  /** Asked synchronously, like the folder watch in the same wakeup (a stat of the same folder), so no pool thread wakes for it. */
   refreshStorage() {
     if (!this.ready) return;
-    fs.statfs(this.folder, (err, s) => {
-      if (err || !this.ready) return;
-      const free = s.bavail * s.bsize;
-      const total = s.blocks * s.bsize;
-      this.storage = {
-        full: free < FULL_BELOW_BYTES,
-        low: total > 0 && free / total < LOW_BELOW_FRACTION,
-        free,
-        total,
-      };
-    });
+    let s;
+    try { s = fs.statfsSync(this.folder); } catch { return; }
+    const free = s.bavail * s.bsize;
+    const total = s.blocks * s.bsize;
+    this.storage = {
+      full: free < FULL_BELOW_BYTES,
+      low: total > 0 && free / total < LOW_BELOW_FRACTION,
+      free,
+      total,
+    };
   }
 
   /** Free bytes on the library drive, asked now (for upload decisions). */
@@ -293,8 +310,10 @@ class Library {
 
   stop() {
     this.stopped = true;
-    for (const t of this.timers) { clearInterval(t); clearTimeout(t); }
+    for (const t of this.timers) clearTimeout(t);
     this.timers = [];
+    for (const cancel of this.jobs) cancel();
+    this.jobs = [];
     for (const u of [...this.uploads]) u.abort('service stopping');
     this.stopPreviews();
     if (this.store) { this.store.close(); this.store = null; }

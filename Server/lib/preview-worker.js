@@ -6,6 +6,9 @@
 // photos; originals are only read. The work pauses while a phone backs up (a
 // job under way when a backup starts is stopped and done again later) and while
 // the drive is below the upload reserve (`diskFull`), and resumes by itself. A file that cannot be previewed is recorded as failed, not retried.
+// While it waits, it looks again on the service's shared schedule (in the
+// wakeup of the folder watches), and a look finds its answer without a query
+// while nothing has been written to the database since the queue was found empty.
 
 const fs = require('node:fs');
 const fsp = require('node:fs/promises');
@@ -16,6 +19,21 @@ const { PreviewRecords } = require('./preview-records');
 const GAP_MS = 50; // between two files, so that requests always find the loop free
 const BUSY_CHECK_MS = 250; // how often a job under way checks that its library is still open and idle
 const KINDS = { tile: '.tile.jpg', view: '.view.jpg', video: '.mp4' };
+
+/**
+ * Makes the previews folder and one shard folder in it, and nothing above: a
+ * library folder that went away (a drive unplugged, the folder moved) fails
+ * the job instead of being made again where it was.
+ */
+async function makeShardFolder(previewsDir, shardDir) {
+  for (const dir of [previewsDir, shardDir]) {
+    try {
+      await fsp.mkdir(dir);
+    } catch (e) {
+      if (e.code !== 'EEXIST') throw e;
+    }
+  }
+}
 
 class PreviewWorker {
   /** library: an open Library; opts: { idleMs, reserveBytes }. */
@@ -28,8 +46,9 @@ class PreviewWorker {
     this.reserveBytes = reserveBytes;
     this.diskFull = false;
     this.automatic = !this.store.readOnlyReason && ['vipsthumbnail', 'ffmpeg', 'ffprobe', 'prlimit', 'ionice'].every(tools.available);
-    this.timer = null;
     this.job = null; // the AbortController of the file under way
+    this.cancel = null; // of the next step
+    this.emptyAt = null; // the database's change count when the queue was last found empty
     this.stopped = false;
     if (!this.automatic && !this.store.readOnlyReason) library.log.warn('previews are not made: vipsthumbnail, ffmpeg or ffprobe is missing');
   }
@@ -45,7 +64,7 @@ class PreviewWorker {
 
   stop() {
     this.stopped = true;
-    clearTimeout(this.timer);
+    if (this.cancel) this.cancel();
   }
 
   /** A phone began a backup: the file under way stops now, not at the next look, and is done again later. */
@@ -53,15 +72,23 @@ class PreviewWorker {
     if (this.job) this.job.abort();
   }
 
+  /** The next step in `ms`; a wait of idleMs is taken on the shared schedule. */
   schedule(ms) {
     if (this.stopped) return;
-    this.timer = setTimeout(() => {
+    const go = () => {
+      this.cancel = null;
       this.step().then((wait) => this.schedule(wait), (e) => {
         this.library.log.warn(`previews: ${e.message}`);
         this.schedule(this.idleMs);
       });
-    }, ms);
-    this.timer.unref();
+    };
+    if (ms === this.idleMs) {
+      this.cancel = this.library.schedule.once(ms, go);
+      return;
+    }
+    const timer = setTimeout(go, ms);
+    timer.unref();
+    this.cancel = () => clearTimeout(timer);
   }
 
   /** Where a preview of `kind` (tile, view, video) of file `id` is kept. */
@@ -78,8 +105,13 @@ class PreviewWorker {
   /** Previews one file; resolves with the wait before the next step. */
   async step() {
     if (!this.open() || this.library.busy()) return this.idleMs;
+    // Only this service writes the database, and every file queued for previews is such a write.
+    if (this.store.changeCount() === this.emptyAt) return this.idleMs;
     const f = this.records.next();
-    if (!f) return this.idleMs;
+    if (!f) {
+      this.emptyAt = this.store.changeCount();
+      return this.idleMs;
+    }
     if (!(await this.roomLeft())) {
       if (!this.diskFull) this.library.log.warn('previews paused: the drive is below its reserve');
       this.diskFull = true;
@@ -93,7 +125,7 @@ class PreviewWorker {
     const watch = setInterval(() => { if (!this.open() || this.library.busy()) stop.abort(); }, BUSY_CHECK_MS);
     watch.unref();
     try {
-      await fsp.mkdir(path.dirname(this.file(f.id, 'tile')), { recursive: true });
+      await makeShardFolder(this.dir, path.dirname(this.file(f.id, 'tile')));
       const made = f.media === 'video' ? await this.video(f.id, src, stop.signal) : await this.photo(f.id, src, stop.signal);
       if (this.open()) this.records.done(f.id, made);
     } catch (e) {
@@ -163,4 +195,4 @@ class PreviewWorker {
   }
 }
 
-module.exports = { PreviewWorker };
+module.exports = { PreviewWorker, makeShardFolder };

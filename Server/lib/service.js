@@ -9,12 +9,13 @@ const fs = require('node:fs');
 const { Library } = require('./library');
 const { readLibrariesFile } = require('./config');
 const { logger } = require('./log');
-const { sendJson, sendError, HttpError } = require('./http-util');
+const { sendJson, sendJsonBytes, sendError, HttpError } = require('./http-util');
 const galleryApi = require('./gallery-api');
 const phoneApi = require('./phone-api');
 const webGallery = require('./web-gallery');
 const { iso } = require('./store');
 const { GalleryTickets } = require('./gallery-tickets');
+const { Schedule } = require('./schedule');
 const keys = require('./keys');
 
 const log = logger.for('Service');
@@ -28,6 +29,8 @@ class Service {
     this.openRuns = new Map(); // run id -> { library, lastActivity }
     this.tickets = new GalleryTickets(cfg.ticketMs);
     this.timers = [];
+    // Every library's periodic work and the run sweep share one timer, so that the service at rest wakes seldom.
+    this.schedule = new Schedule((e) => log.error(`timer: ${e.stack || e.message}`));
     this.stopping = false;
   }
 
@@ -39,6 +42,7 @@ class Service {
       lib = new Library({
         folder,
         timing: this.cfg.timing,
+        schedule: this.schedule,
         reserveBytes: this.cfg.diskReserveBytes,
         onOpen: (l, runs) => this.restoreRuns(l, runs),
         onClose: (l) => this.dropRuns(l),
@@ -69,13 +73,13 @@ class Service {
     for (const entry of this.listedEntries()) this.bind(entry);
     for (const lib of this.libraries.values()) lib.start();
 
-    // The main port must listen, or the service is of no use: its failure ends start().
-    await this.listen(this.bindings[0], true);
+    // The main port must listen, or the service is of no use: its failure ends start(). All ports start
+    // listening in the same turn, so that the servers' own checks of their connections share one wakeup.
+    const mainListening = this.listen(this.bindings[0], true);
     for (const b of this.bindings.slice(1)) this.listen(b, false).catch(() => {});
+    await mainListening;
 
-    const sweep = setInterval(() => this.sweepRuns(), Math.min(60_000, this.cfg.runIdleMs));
-    sweep.unref();
-    this.timers.push(sweep);
+    this.schedule.every(Math.min(60_000, this.cfg.runIdleMs), () => this.sweepRuns());
     log.info(`serving the main library on ${cfg.host}:${cfg.port} and ${this.bindings.length - 1} listed ` +
       `librar${this.bindings.length === 2 ? 'y' : 'ies'}`);
     if (!cfg.silenceBanner) log.info('access keys are never printed; the Hub keeps them in each library folder');
@@ -177,7 +181,14 @@ class Service {
 
   async handle(binding, req, res) {
     res.setHeader('X-Content-Type-Options', 'nosniff');
+    // Given here, the Date header spares Node's own date cache, which sets a timer to the next second after every answer.
+    res.setHeader('Date', new Date().toUTCString());
     if (this.stopping) { sendJson(res, 503, { error: 'stopping' }, { Connection: 'close' }); req.resume(); return; }
+    // The Hub asks every 2 s: its answer skips the parsing of the address below.
+    if (req.url === '/health' && (req.method === 'GET' || req.method === 'HEAD') && !req.expectsContinue) {
+      sendJsonBytes(res, 200, binding.library.healthAnswer());
+      return;
+    }
     let url;
     try {
       url = new URL(req.url, 'http://service.invalid');
@@ -244,13 +255,7 @@ class Service {
   }
 
   health(ctx, res) {
-    const lib = ctx.library;
-    sendJson(res, 200, {
-      ok: true,
-      library: lib.ready ? 'ready' : 'unavailable',
-      ...(lib.ready ? {} : { reason: lib.reason }),
-      storage: { full: lib.storage.full, low: lib.storage.low },
-    });
+    sendJsonBytes(res, 200, ctx.library.healthAnswer());
   }
 
   // ---- busy: open backup runs ---------------------------------------------------
@@ -326,7 +331,8 @@ class Service {
     if (this.stopping) return;
     this.stopping = true;
     log.info('stopping');
-    for (const t of this.timers) { clearInterval(t); clearTimeout(t); }
+    for (const t of this.timers) clearTimeout(t);
+    this.schedule.stop();
     const closing = [];
     for (const b of this.bindings) {
       if (!b.server) continue;

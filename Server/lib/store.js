@@ -120,7 +120,10 @@ class Store {
   }
 
   /** Rows this connection has written since it opened: grows with every change of the library. */
-  changeCount() { return this.db.prepare('SELECT total_changes() AS n').pluck().get(); }
+  changeCount() {
+    this.changeCountQuery = this.changeCountQuery || this.db.prepare('SELECT total_changes() AS n').pluck();
+    return this.changeCountQuery.get();
+  }
 
   closeQuietly() {
     try { if (this.db) this.db.close(); } catch { /* not open */ }

@@ -132,3 +132,19 @@ test('a run whose end cannot be written yet takes no more files and is recorded 
     return ended && ended.detail === 'disk_full';
   }, { what: 'the end recorded late', timeout: 5000 });
 });
+
+test('health follows the drive: low while it is nearly full, not once room returns', async (t) => {
+  const folder = smallDrive(t);
+  if (!folder) return;
+  const svc = await startService({ libraries: [{ name: 'Ana', folder }], env: { PELORIN_STORAGE_MS: '100' } });
+  t.after(async () => { await svc.stop(); svc.cleanup(); });
+  const ana = svc.libs[0];
+  const storage = async () => (await request(ana.port, 'GET', '/health')).data.storage;
+  // A 48 MB drive is below the 2 GiB of "full" from the start; nearly empty, it is not low.
+  assert.deepEqual(await storage(), { full: true, low: false });
+  fill(folder);
+  await waitFor(async () => (await storage()).low, { what: 'low' });
+  fs.rmSync(path.join(folder, 'filler.bin'));
+  await waitFor(async () => !(await storage()).low, { what: 'low no more' });
+  assert.deepEqual(await storage(), { full: true, low: false });
+});

@@ -7,6 +7,7 @@ const path = require('node:path');
 const { readKey, dataDirFor, sameSecret } = require('../lib/keys');
 const { readLibrariesFile, fromEnv } = require('../lib/config');
 const { safeName, takenDay, mediaOf } = require('../lib/phone-api');
+const { makeShardFolder } = require('../lib/preview-worker');
 const { parsePayload, makePng, loopbackFirst } = require('../tools/phone-sim');
 const { tmpDir, writeKey } = require('./helpers');
 const hub = require('./hub-readers');
@@ -102,4 +103,18 @@ test('generated images are PNG files of about the asked size', () => {
   assert.deepEqual([...png.subarray(1, 4)], [0x50, 0x4e, 0x47]);
   assert.ok(Math.abs(png.length - 50000) < 64);
   assert.notDeepEqual(makePng('a', 0), makePng('b', 0));
+});
+
+test('previews make their own folders only, never a library folder that went away', async (t) => {
+  const root = tmpDir('pelorin-shard-');
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  const previews = path.join(root, 'Ana', '.pelorin', 'previews');
+  fs.mkdirSync(path.dirname(previews), { recursive: true });
+  await makeShardFolder(previews, path.join(previews, '007'));
+  await makeShardFolder(previews, path.join(previews, '007')); // again: already there
+  assert.ok(fs.statSync(path.join(previews, '007')).isDirectory());
+
+  fs.renameSync(path.join(root, 'Ana'), path.join(root, 'Ana moved'));
+  await assert.rejects(makeShardFolder(previews, path.join(previews, '008')), { code: 'ENOENT' });
+  assert.equal(fs.existsSync(path.join(root, 'Ana')), false);
 });
