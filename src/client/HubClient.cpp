@@ -31,6 +31,13 @@ void tell(const ReadFailureSink& failed, ReadFailure::Kind kind, const QString& 
         failed(ReadFailure{.kind = kind, .path = path, .detail = detail});
 }
 
+// Printable ASCII that may stand in a request's path and query as it is:
+// what the callers escaped stays escaped, anything else is encoded.
+bool staysInTarget(char32_t c)
+{
+    return c > U' ' && c < 0x7f && !QStringView(u"\"<>\\^`{|}").contains(QChar(c));
+}
+
 // The body of a 2xx answer to `method` on `path` (from its first "/",
 // already escaped), or nothing: an address that does not parse, a transport
 // error, a time-out (no bytes moving for `limit`) or any other status.
@@ -40,7 +47,8 @@ QCoro::Task<std::optional<QByteArray>> send(HubTarget target, Method method, QSt
 {
     static constexpr std::array methods{"GET", "PATCH", "DELETE", "POST"};
     LoopbackRequest request{.method = methods[size_t(method)], .host = target.host, .port = target.port,
-                            .target = path.toUtf8(), .authorization = {}, .contentType = {}, .body = {},
+                            .target = percentEncode(path, &staysInTarget).toLatin1(), .authorization = {},
+                            .contentType = {}, .body = {},
                             .limit = limit};
     if (target.key && !target.key->isEmpty())
         request.authorization = "Bearer " + target.key->toUtf8();
