@@ -5,9 +5,12 @@
 
 #include <QCoro/QCoroSignal>
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpSocket>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -56,41 +59,99 @@ QByteArray requestBytes(const LoopbackRequest& request, const QHostAddress& host
     return bytes;
 }
 
+// What one request needs once it is formed.
+struct Prepared {
+    QHostAddress host;
+    quint16 port = 0;
+    QByteArray bytes;
+    bool bodyless = false;
+    bool repeatable = false;
+    std::chrono::milliseconds limit{};
+};
+
+// One try of `prepared` on a kept connection (the first) or a new one; the
+// exchange belongs to `context` and ends with it.
+void attempt(std::shared_ptr<const Prepared> prepared, QObject* context, bool firstTry,
+             std::function<void(LoopbackAnswer)> done)
+{
+    LoopbackConnections& connections = LoopbackConnections::shared();
+    QTcpSocket* kept = firstTry ? connections.take(prepared->host, prepared->port) : nullptr;
+    auto* exchange = new LoopbackExchange(kept, prepared->bytes, prepared->bodyless, prepared->limit);
+    exchange->setParent(context);
+    QObject::connect(exchange, &LoopbackExchange::finished, exchange,
+                     [exchange, prepared, context, done = std::move(done)]() mutable {
+                         exchange->deleteLater();
+                         const HttpAnswerParser& answer = exchange->answer();
+                         if (exchange->error().isEmpty() && answer.progress() == HttpAnswerParser::Progress::done) {
+                             if (QTcpSocket* socket = exchange->takeKeptSocket())
+                                 LoopbackConnections::shared().give(socket);
+                             done(LoopbackAnswer{.status = answer.status(), .body = answer.body(), .error = {}});
+                             return;
+                         }
+                         // A kept connection the service closed as this request
+                         // left: once more on a new one, for a request that may
+                         // be repeated.
+                         if (exchange->reusedConnection() && !exchange->heardAnything() && prepared->repeatable) {
+                             attempt(prepared, context, false, std::move(done));
+                             return;
+                         }
+                         done(failure(exchange->error()));
+                     });
+    exchange->start(prepared->host, prepared->port);
+}
+
+// Holds the answer of the waiting coroutine.
+class AnswerBox : public QObject {
+    Q_OBJECT
+
+public:
+    void put(LoopbackAnswer given)
+    {
+        answer = std::move(given);
+        Q_EMIT filled();
+    }
+    std::optional<LoopbackAnswer> answer;
+
+Q_SIGNALS:
+    void filled();
+};
+
 } // namespace
 
 namespace LoopbackHttp {
 
-QCoro::Task<LoopbackAnswer> send(LoopbackRequest request)
+void send(LoopbackRequest request, QObject* context, std::function<void(LoopbackAnswer)> done)
 {
     QHostAddress host;
-    if (!host.setAddress(request.host) || request.port < 1 || request.port > 65535)
-        co_return failure(u"the address does not parse"_s);
-    if (!isTarget(request.target) || request.method.isEmpty() || !isFieldValue(request.method + request.authorization
-                                                                                 + request.contentType))
-        co_return failure(u"the request does not form"_s);
-    const QByteArray bytes = requestBytes(request, host);
-    const quint16 port = quint16(request.port);
-    LoopbackConnections& connections = LoopbackConnections::shared();
-
-    for (bool firstTry = true;; firstTry = false) {
-        QTcpSocket* kept = firstTry ? connections.take(host, port) : nullptr;
-        const auto exchange = std::make_unique<LoopbackExchange>(kept, bytes, request.method == "HEAD", request.limit);
-        exchange->start(host, port);
-        if (!exchange->isFinished())
-            co_await qCoro(exchange.get(), &LoopbackExchange::finished);
-
-        const HttpAnswerParser& answer = exchange->answer();
-        if (exchange->error().isEmpty() && answer.progress() == HttpAnswerParser::Progress::done) {
-            if (QTcpSocket* socket = exchange->takeKeptSocket())
-                connections.give(socket);
-            co_return LoopbackAnswer{.status = answer.status(), .body = answer.body(), .error = {}};
-        }
-        // A kept connection the service closed as this request left: once
-        // more on a new one, for a request that may be repeated.
-        if (exchange->reusedConnection() && !exchange->heardAnything() && request.method == "GET")
-            continue;
-        co_return failure(exchange->error());
+    if (!host.setAddress(request.host) || request.port < 1 || request.port > 65535) {
+        done(failure(u"the address does not parse"_s));
+        return;
     }
+    if (!isTarget(request.target) || request.method.isEmpty()
+        || !isFieldValue(request.method + request.authorization + request.contentType)) {
+        done(failure(u"the request does not form"_s));
+        return;
+    }
+    auto prepared = std::make_shared<Prepared>(Prepared{.host = host, .port = quint16(request.port),
+                                                        .bytes = requestBytes(request, host),
+                                                        .bodyless = request.method == "HEAD",
+                                                        .repeatable = request.method == "GET",
+                                                        .limit = request.limit});
+    attempt(std::move(prepared), context, true, std::move(done));
+}
+
+QCoro::Task<LoopbackAnswer> send(LoopbackRequest request)
+{
+    AnswerBox box;
+    send(std::move(request), &LoopbackConnections::shared(), [box = QPointer(&box)](LoopbackAnswer answer) {
+        if (box)
+            box->put(std::move(answer));
+    });
+    if (!box.answer)
+        co_await qCoro(&box, &AnswerBox::filled);
+    co_return std::move(*box.answer);
 }
 
 } // namespace LoopbackHttp
+
+#include "LoopbackHttp.moc"

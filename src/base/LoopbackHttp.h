@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 // One request to a backup service on this computer.
 struct LoopbackRequest {
@@ -43,6 +45,11 @@ namespace LoopbackHttp {
 // How long an idle connection is kept: less than the service keeps it.
 inline constexpr std::chrono::seconds keepIdle{60};
 
+// `done` runs once, from the event loop or at once for a request that does
+// not form, unless `context` goes first: the request then ends with it.
+void send(LoopbackRequest request, QObject* context, std::function<void(LoopbackAnswer)> done);
+
+// The same, awaited.
 QCoro::Task<LoopbackAnswer> send(LoopbackRequest request);
 
 } // namespace LoopbackHttp

@@ -330,22 +330,22 @@ void ServerController::startHealthPolling()
     pollHealth();
 }
 
-QCoro::Task<> ServerController::pollHealth()
+void ServerController::pollHealth()
 {
     if (!m_process)
-        co_return;
-    const QPointer<ServerController> self(this);
+        return;
     const QUuid generation = m_processGeneration;
-    // Named, not a temporary inside the co_await: GCC 12 destroys such a
-    // temporary twice.
-    LoopbackRequest request{.method = "GET", .host = QStringLiteral("127.0.0.1"), .port = m_config.port(),
-                            .target = "/health", .authorization = {}, .contentType = {}, .body = {},
-                            .limit = m_timing.healthTimeout};
-    const LoopbackAnswer answer = co_await LoopbackHttp::send(std::move(request));
-    // An answer for a child that has gone since, or after a stop, is stale.
-    if (!self || !m_process || m_userStopped || generation != m_processGeneration)
-        co_return;
-    applyHealth(answer.status == 0 ? std::nullopt : Health::decode(answer.body, answer.status));
+    // The request belongs to this supervisor and ends with it.
+    LoopbackHttp::send(
+        LoopbackRequest{.method = "GET", .host = QStringLiteral("127.0.0.1"), .port = m_config.port(),
+                        .target = "/health", .authorization = {}, .contentType = {}, .body = {},
+                        .limit = m_timing.healthTimeout},
+        this, [this, generation](const LoopbackAnswer& answer) {
+            // An answer for a child that has gone since, or after a stop, is stale.
+            if (!m_process || m_userStopped || generation != m_processGeneration)
+                return;
+            applyHealth(answer.status == 0 ? std::nullopt : Health::decode(answer.body, answer.status));
+        });
 }
 
 void ServerController::applyHealth(const std::optional<Health>& health)

@@ -7,7 +7,6 @@
 #include "ServiceLocation.h"
 #include "Timing.h"
 
-#include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QStringList>
@@ -115,7 +114,7 @@ private:
     // The child could not be started: forgets it and fails.
     void launchFailed(QProcess* process);
     void startHealthPolling();
-    QCoro::Task<> pollHealth();
+    void pollHealth();
     void applyHealth(const std::optional<Health>& health);
     // The current child ended by itself (or after stop()).
     void handleTermination(int exitCode);

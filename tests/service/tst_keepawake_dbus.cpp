@@ -384,8 +384,8 @@ void TestKeepAwakeDBus::upowerComingAndGoing()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) > 0);
     }
 
+    // UPower already runs: its answer may come before the constructor ends.
     PowerSourceSystem power(m_system, folder, 60s);
-    QVERIFY(!power.isOnPower());
     QTRY_VERIFY(power.usesUPower());
     QVERIFY(power.isOnPower());
 
