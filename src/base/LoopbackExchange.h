@@ -22,7 +22,6 @@ public:
     LoopbackExchange(QTcpSocket* socket, QByteArray request, bool bodyless, std::chrono::milliseconds limit);
 
     void start(const QHostAddress& host, quint16 port);
-    bool isFinished() const { return m_finished; }
     bool reusedConnection() const { return m_reused; }
     // Some byte of an answer arrived.
     bool heardAnything() const { return m_heard; }
