@@ -55,6 +55,13 @@ void LoopbackConnections::give(QTcpSocket* socket)
         m_sweep.start(m_keep);
 }
 
+void LoopbackConnections::forget(quint16 port)
+{
+    for (const Idle& idle : QList(m_idle))
+        if (idle.socket->peerPort() == port)
+            drop(idle.socket);
+}
+
 void LoopbackConnections::drop(QTcpSocket* socket)
 {
     m_idle.removeIf([socket](const Idle& idle) { return idle.socket == socket; });

@@ -24,6 +24,9 @@ public:
     QTcpSocket* take(const QHostAddress& host, quint16 port);
     // Keeps a connected socket whose last answer has been read whole.
     void give(QTcpSocket* socket);
+    // Closes the idle connections to `port`: they may lead to a service that
+    // is ending while a new one starts there.
+    void forget(quint16 port);
     qsizetype idleCount() const { return m_idle.size(); }
 
 private:

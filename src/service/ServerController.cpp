@@ -6,6 +6,7 @@
 #include "HubLog.h"
 #include "KeepAwake.h"
 #include "Loc.h"
+#include "LoopbackConnections.h"
 #include "LoopbackHttp.h"
 #include "PowerSourceSystem.h"
 #include "ServiceEnvironment.h"
@@ -125,6 +126,10 @@ void ServerController::launch()
     }
     // A folder that cannot be made is the service's to report.
     QDir().mkpath(m_config.storagePath());
+    // Health answers come from this child, not over a connection kept from
+    // an earlier one that may still be ending.
+    if (m_config.port() > 0 && m_config.port() <= 65535)
+        LoopbackConnections::shared().forget(quint16(m_config.port()));
 
     auto* process = new QProcess(this);
     process->setProgram(location->node);
