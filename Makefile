@@ -87,11 +87,14 @@ build: setup
 	cmake --build $(BUILD)
 
 # The service's tests mostly wait on sockets and child processes: they run
-# while the Hub builds, and their report follows the build's.
+# while the Hub builds, and their report follows the build's. The build runs
+# at the lowest priority, the one the service gives its preview tools: at an
+# equal priority the compilers would starve those tools and the tests that
+# wait for previews would time out.
 test: setup-test
 	@mkdir -p $(BUILD)
 	@(cd Server && npm test) >$(BUILD)/service-tests.log 2>&1 & service=$$!; \
-	$(MAKE) --no-print-directory build; built=$$?; \
+	nice -n 19 $(MAKE) --no-print-directory build; built=$$?; \
 	wait $$service; tested=$$?; \
 	if [ $$tested -eq 0 ]; then grep -E '^# (tests|pass|fail|skipped|duration_ms) ' $(BUILD)/service-tests.log; \
 	else cat $(BUILD)/service-tests.log; echo "The backup service's tests failed (above)."; fi; \
