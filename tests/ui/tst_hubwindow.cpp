@@ -72,14 +72,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString screenshotFolder()
-{
-    const QByteArray build = qgetenv("PELORIN_TEST_BINARY_DIR");
-    const QString root = build.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(build);
-    QDir(root).mkpath(u"screenshots"_s);
-    return root + u"/screenshots"_s;
-}
-
 // Whether a visible label or button under `root` shows exactly `text`.
 bool shows(QWidget* root, const QString& text)
 {

@@ -9,6 +9,7 @@
 #include "QuietButton.h"
 #include "Spinner.h"
 #include "UpdateView.h"
+#include "support/CodeOnScreen.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,17 +17,6 @@
 #include <QTest>
 
 using Phase = Updates::Phase;
-
-namespace {
-
-QString screenshotFolder()
-{
-    const QString root = qEnvironmentVariable("PELORIN_TEST_BINARY_DIR", QDir::currentPath());
-    QDir(root).mkpath(QStringLiteral("screenshots"));
-    return root + QStringLiteral("/screenshots");
-}
-
-} // namespace
 
 class TestUpdateView : public QObject {
     Q_OBJECT
