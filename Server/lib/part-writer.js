@@ -1,32 +1,37 @@
 'use strict';
 // Writes an upload's body to its part file while hashing it.
 //
-// Chunks from the socket are gathered and written with one writev per batch
-// (fewer trips to the thread pool than one write per 64 KiB chunk), the
-// request is paused while too much waits to be written, and every SYNC_EVERY
-// bytes an fdatasync runs beside the writes so that the disk flushes while the
-// body is still arriving: the final fsync, which makes the file durable
-// before the phone is told it is stored, then has little left to do.
+// Chunks from the socket are copied into slabs (lib/slab-pool.js); each filled
+// slab goes to the hasher and to the write queue, and queued slabs are written
+// with one writev. The request is paused while too many slabs wait, and every
+// SYNC_EVERY bytes an fdatasync runs beside the writes so that the disk flushes
+// while the body is still arriving: the final fsync, which makes the file
+// durable before the phone is told it is stored, then has little left to do.
 
 const fs = require('node:fs');
-const crypto = require('node:crypto');
+const { SlabPool } = require('./slab-pool');
+const { Hasher } = require('./hasher');
 
-const PAUSE_ABOVE = 8 << 20; // bytes waiting to be written before the socket is paused
+const PAUSE_ABOVE = 8; // slabs held by one upload before its socket is paused
 const SYNC_EVERY = 32 << 20;
-const MAX_BATCH = 1024; // iovecs per writev (IOV_MAX)
+const MAX_BATCH = 64; // slabs per writev
+
+const pool = new SlabPool();
 
 class PartWriter {
   constructor(file) {
     this.file = file;
     this.fd = null;
-    this.queue = [];
-    this.queued = 0;
+    this.slab = null; // being filled
+    this.fill = 0;
+    this.held = 0; // slabs taken and not yet written
+    this.queue = []; // { slab, buf }: filled, waiting to be written
     this.written = 0;
     this.syncedAt = 0;
     this.writing = false;
     this.syncing = false;
     this.failed = null;
-    this.hash = crypto.createHash('sha256');
+    this.hash = new Hasher();
     this.received = 0;
     this.waiters = [];
     this.wantClose = false;
@@ -62,24 +67,28 @@ class PartWriter {
         settled = true;
         if (!this.failed) this.failed = e;
         req.pause();
+        this.dropQueue();
+        this.hash.cancel();
         this.closeFd();
         reject(e);
       };
       this.onError = fail;
+      this.hash.onError = fail;
       if (this.failed) { fail(this.failed); return; }
       // The connection may have gone while the part file was being opened: its events are over.
       if (req.destroyed) { fail(cutOff()); return; }
       req.on('data', (c) => {
         if (this.failed) return;
         this.received += c.length;
-        this.hash.update(c);
-        this.queue.push(c);
-        this.queued += c.length;
-        if (this.queued > PAUSE_ABOVE) req.pause();
+        this.gather(c);
+        if (this.held > PAUSE_ABOVE) req.pause();
         this.pump(req);
       });
       req.on('end', () => {
         ended = true;
+        if (this.failed) return;
+        if (this.slab) this.sealSlab();
+        this.pump(req);
         this.whenIdle(() => {
           if (this.failed) return;
           this.syncing = true;
@@ -94,9 +103,11 @@ class PartWriter {
               this.closing = false;
               this.markClosed();
               if (e2) { fail(e2); return; }
-              if (settled) return;
-              settled = true;
-              resolve({ bytes: this.received, sha256: this.hash.digest('hex') });
+              this.hash.digest().then((sha256) => {
+                if (settled) return;
+                settled = true;
+                resolve({ bytes: this.received, sha256 });
+              }, fail);
             });
           });
         });
@@ -106,20 +117,44 @@ class PartWriter {
     });
   }
 
+  /** Copies a chunk into slabs, sealing each one it fills. */
+  gather(c) {
+    let at = 0;
+    while (at < c.length) {
+      if (!this.slab) { this.slab = pool.take(); this.fill = 0; this.held += 1; }
+      const n = c.copy(this.slab.buf, this.fill, at);
+      this.fill += n;
+      at += n;
+      if (this.fill === this.slab.buf.length) this.sealSlab();
+    }
+  }
+
+  /** The slab being filled is complete: to the hasher and the write queue. */
+  sealSlab() {
+    const { slab } = this;
+    const buf = slab.buf.subarray(0, this.fill);
+    this.slab = null;
+    slab.users += 1;
+    this.hash.update(buf, () => pool.release(slab));
+    this.queue.push({ slab, buf });
+  }
+
   pump(req) {
     if (this.writing || this.failed || this.queue.length === 0 || this.fd === null) { this.checkIdle(); return; }
-    const batch = this.queue.length > MAX_BATCH ? this.queue.splice(0, MAX_BATCH) : this.queue.splice(0);
-    const size = batch.reduce((n, b) => n + b.length, 0);
+    const batch = this.queue.splice(0, MAX_BATCH);
+    const bufs = batch.map((q) => q.buf);
+    const size = bufs.reduce((n, b) => n + b.length, 0);
     this.writing = true;
-    fs.writev(this.fd, batch, (err, n) => {
+    fs.writev(this.fd, bufs, (err, n) => {
       this.writing = false;
-      if (this.wantClose) { this.maybeClose(); return; }
-      if (err) { this.onError(err); return; }
+      if (this.wantClose) { this.settleBatch(batch, 0); this.maybeClose(); return; }
+      if (err) { this.settleBatch(batch, 0); this.onError(err); return; }
       // A short write (the drive filling up, a signal): the rest goes first in the next batch, whose write tells why.
-      if (n < size) this.queue.unshift(...rest(batch, n));
-      this.queued -= n;
+      const left = n < size ? rest(batch, n) : [];
+      this.settleBatch(batch, left.length);
+      this.queue.unshift(...left);
       this.written += n;
-      if (this.queued <= PAUSE_ABOVE / 2 && req.isPaused() && !this.failed) req.resume();
+      if (this.held <= PAUSE_ABOVE / 2 && req.isPaused() && !this.failed) req.resume();
       if (this.written - this.syncedAt >= SYNC_EVERY && !this.syncing) {
         this.syncing = true;
         this.syncedAt = this.written;
@@ -132,6 +167,24 @@ class PartWriter {
       }
       this.pump(req);
     });
+  }
+
+  /** Gives back the slabs of a finished writev, but for the last `keep` entries, still to be written. */
+  settleBatch(batch, keep) {
+    for (const q of batch.slice(0, batch.length - keep)) {
+      this.held -= 1;
+      pool.release(q.slab);
+    }
+  }
+
+  /** Gives back every slab not yet written (the upload failed). */
+  dropQueue() {
+    const pending = this.queue.splice(0);
+    if (this.slab) { pending.push({ slab: this.slab }); this.slab = null; }
+    for (const q of pending) {
+      this.held -= 1;
+      pool.release(q.slab);
+    }
   }
 
   whenIdle(fn) {
@@ -167,7 +220,7 @@ class PartWriter {
    */
   abort() {
     if (!this.failed) this.failed = new Error('aborted');
-    this.queue = [];
+    this.dropQueue();
     try { fs.unlinkSync(this.file); } catch { /* not there */ }
     if (this.onError) this.onError(this.failed);
     this.closeFd();
@@ -175,13 +228,13 @@ class PartWriter {
   }
 }
 
-/** The buffers of `batch` after its first `n` bytes. */
+/** The entries of `batch` after its first `n` bytes, the first one cut to what is left of it. */
 function rest(batch, n) {
   const out = [];
   let skip = n;
-  for (const b of batch) {
-    if (skip >= b.length) { skip -= b.length; continue; }
-    out.push(skip > 0 ? b.subarray(skip) : b);
+  for (const q of batch) {
+    if (skip >= q.buf.length) { skip -= q.buf.length; continue; }
+    out.push(skip > 0 ? { slab: q.slab, buf: q.buf.subarray(skip) } : q);
     skip = 0;
   }
   return out;
