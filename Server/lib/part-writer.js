@@ -9,7 +9,7 @@
 // durable before the phone is told it is stored, then has little left to do.
 
 const fs = require('node:fs');
-const { SlabPool } = require('./slab-pool');
+const { SlabPool, PAGE } = require('./slab-pool');
 const { Hasher } = require('./hasher');
 
 const PAUSE_ABOVE = 8; // slabs held by one upload before its socket is paused
@@ -22,6 +22,7 @@ class PartWriter {
   constructor(file) {
     this.file = file;
     this.fd = null;
+    this.directFd = null; // the same file opened O_DIRECT, for whole aligned slabs
     this.slab = null; // being filled
     this.fill = 0;
     this.held = 0; // slabs taken and not yet written
@@ -42,15 +43,16 @@ class PartWriter {
 
   open() {
     this.opening = true;
-    return new Promise((resolve, reject) => {
-      fs.open(this.file, 'wx', 0o644, (err, fd) => {
-        this.opening = false;
-        if (err) { this.markClosed(); reject(err); return; }
-        this.fd = fd;
-        // Aborted while the file was being created: nothing may stay behind.
-        if (this.failed) { this.abort(); reject(this.failed); return; }
-        resolve();
-      });
+    return openPart(this.file).then(({ fd, directFd }) => {
+      this.opening = false;
+      this.fd = fd;
+      this.directFd = directFd;
+      // Aborted while the file was being created: nothing may stay behind.
+      if (this.failed) { this.abort(); throw this.failed; }
+    }, (err) => {
+      this.opening = false;
+      this.markClosed();
+      throw err;
     });
   }
 
@@ -96,6 +98,7 @@ class PartWriter {
             this.syncing = false;
             if (this.wantClose) { this.maybeClose(); return; }
             if (err) { fail(err); return; }
+            if (this.directFd !== null) this.stopDirect();
             const fd = this.fd;
             this.fd = null;
             this.closing = true;
@@ -136,18 +139,29 @@ class PartWriter {
     this.slab = null;
     slab.users += 1;
     this.hash.update(buf, () => pool.release(slab));
-    this.queue.push({ slab, buf });
+    this.queue.push({ slab, buf, direct: slab.aligned && buf.length % PAGE === 0 });
   }
 
   pump(req) {
     if (this.writing || this.failed || this.queue.length === 0 || this.fd === null) { this.checkIdle(); return; }
-    const batch = this.queue.splice(0, MAX_BATCH);
+    // Whole aligned slabs go past the page cache while the file allows it; the rest (a last partial slab) through it.
+    const direct = this.directFd !== null && this.queue[0].direct && this.written % PAGE === 0;
+    let count = 0;
+    while (count < this.queue.length && count < MAX_BATCH && (this.queue[count].direct && this.directFd !== null) === direct) count += 1;
+    const batch = this.queue.splice(0, count);
     const bufs = batch.map((q) => q.buf);
     const size = bufs.reduce((n, b) => n + b.length, 0);
     this.writing = true;
-    fs.writev(this.fd, bufs, (err, n) => {
+    fs.writev(direct ? this.directFd : this.fd, bufs, this.written, (err, n) => {
       this.writing = false;
       if (this.wantClose) { this.settleBatch(batch, 0); this.maybeClose(); return; }
+      if (err && direct && err.code === 'EINVAL') {
+        // This drive or this memory does not take direct writes: the rest of the file goes through the page cache.
+        this.stopDirect();
+        this.queue.unshift(...batch);
+        this.pump(req);
+        return;
+      }
       if (err) { this.settleBatch(batch, 0); this.onError(err); return; }
       // A short write (the drive filling up, a signal): the rest goes first in the next batch, whose write tells why.
       const left = n < size ? rest(batch, n) : [];
@@ -167,6 +181,12 @@ class PartWriter {
       }
       this.pump(req);
     });
+  }
+
+  stopDirect() {
+    const fd = this.directFd;
+    this.directFd = null;
+    fs.close(fd, () => {});
   }
 
   /** Gives back the slabs of a finished writev, but for the last `keep` entries, still to be written. */
@@ -206,6 +226,7 @@ class PartWriter {
 
   maybeClose() {
     if (this.writing || this.syncing || this.opening) return;
+    if (this.directFd !== null) this.stopDirect();
     if (this.fd === null) { if (!this.closing) this.markClosed(); return; }
     const fd = this.fd;
     this.fd = null;
@@ -234,10 +255,27 @@ function rest(batch, n) {
   let skip = n;
   for (const q of batch) {
     if (skip >= q.buf.length) { skip -= q.buf.length; continue; }
-    out.push(skip > 0 ? { slab: q.slab, buf: q.buf.subarray(skip) } : q);
+    out.push(skip > 0 ? { slab: q.slab, buf: q.buf.subarray(skip), direct: false } : q);
     skip = 0;
   }
   return out;
+}
+
+/**
+ * Creates the part file. Where the drive takes direct writes it is opened twice:
+ * once through the page cache and once past it (O_DIRECT); a drive that does not
+ * may already have created the file when it refuses.
+ */
+function openPart(file) {
+  const open = (flags) => new Promise((resolve, reject) => fs.open(file, flags, 0o644, (e, fd) => (e ? reject(e) : resolve(fd))));
+  const { O_WRONLY, O_CREAT, O_EXCL, O_DIRECT } = fs.constants;
+  if (!O_DIRECT) return open('wx').then((fd) => ({ fd, directFd: null }));
+  return open(O_WRONLY | O_CREAT | O_EXCL | O_DIRECT).then(
+    (directFd) => open(O_WRONLY).then((fd) => ({ fd, directFd }), (e) => { fs.close(directFd, () => {}); throw e; }),
+    (e) => {
+      if (e.code !== 'EINVAL') throw e;
+      return open('wx').catch((e2) => { if (e2.code === 'EEXIST') return open(O_WRONLY); throw e2; }).then((fd) => ({ fd, directFd: null }));
+    });
 }
 
 function cutOff() {
