@@ -1,24 +1,65 @@
 'use strict';
-// SHA-256 of an upload's body, on the main thread.
+// SHA-256 of one upload's body, computed on the hashing thread (lib/hash-thread.js).
 
-const crypto = require('node:crypto');
+const { HashThread } = require('./hash-thread');
+
+const thread = new HashThread();
 
 class Hasher {
   constructor() {
-    this.hash = crypto.createHash('sha256');
-    this.onError = null;
+    this.id = null;
+    this.waiting = []; // callbacks of updates in order, then the digest's
+    this.onError = null; // told once when the thread is lost
+    this.error = null;
+    this.cancelled = false;
   }
 
-  /** Hashes `buf`; `done` once it is no longer read. */
+  /** Hashes `buf` (a view of shared memory); `done` once the thread no longer reads it. */
   update(buf, done) {
-    this.hash.update(buf);
-    done();
+    if (this.error) { done(); return; }
+    this.post({ data: buf }, done);
   }
 
-  cancel() {}
-
+  /** The hex digest of everything given to update(). */
   digest() {
-    return Promise.resolve(this.hash.digest('hex'));
+    if (this.error) return Promise.reject(this.error);
+    return new Promise((resolve, reject) => {
+      const settle = (m) => (m.sha256 ? resolve(m.sha256) : reject(this.error));
+      this.post({ digest: true }, settle);
+    });
+  }
+
+  /** Forgets the hash; the buffers given are still handed back through their `done`. */
+  cancel() {
+    if (this.id === null || this.error || this.cancelled) return;
+    this.cancelled = true;
+    thread.send({ id: this.id, cancel: true });
+    if (this.waiting.length === 0) this.finish();
+  }
+
+  post(message, callback) {
+    if (this.id === null) this.id = thread.add(this);
+    this.waiting.push(callback);
+    thread.send({ id: this.id, ...message });
+  }
+
+  answer(m) {
+    const callback = this.waiting.shift();
+    if (this.waiting.length === 0 && (m.sha256 || this.cancelled)) this.finish();
+    callback(m);
+  }
+
+  /** The thread died: every buffer is free again, and the upload fails. */
+  lost(err) {
+    this.error = err;
+    const waiting = this.waiting.splice(0);
+    this.finish();
+    for (const callback of waiting) callback({});
+    if (this.onError) this.onError(err);
+  }
+
+  finish() {
+    if (this.id !== null) thread.remove(this.id);
   }
 }
 

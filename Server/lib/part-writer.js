@@ -12,7 +12,7 @@ const fs = require('node:fs');
 const { SlabPool, PAGE } = require('./slab-pool');
 const { Hasher } = require('./hasher');
 
-const PAUSE_ABOVE = 8; // slabs held by one upload before its socket is paused
+const PAUSE_ABOVE = 8; // slabs held by one upload (not yet written or not yet hashed) before its socket is paused
 const SYNC_EVERY = 32 << 20;
 const MAX_BATCH = 64; // slabs per writev
 
@@ -25,7 +25,8 @@ class PartWriter {
     this.directFd = null; // the same file opened O_DIRECT, for whole aligned slabs
     this.slab = null; // being filled
     this.fill = 0;
-    this.held = 0; // slabs taken and not yet written
+    this.held = 0; // slabs taken and not yet given back by the writes and the hasher
+    this.req = null;
     this.queue = []; // { slab, buf }: filled, waiting to be written
     this.written = 0;
     this.syncedAt = 0;
@@ -61,6 +62,7 @@ class PartWriter {
    * byte is on disk (fsync done, file closed); rejects on a socket or disk error.
    */
   consume(req) {
+    this.req = req;
     return new Promise((resolve, reject) => {
       let ended = false;
       let settled = false;
@@ -90,6 +92,10 @@ class PartWriter {
         ended = true;
         if (this.failed) return;
         if (this.slab) this.sealSlab();
+        // Computed while the last writes and the fsync run.
+        const digest = this.hash.digest();
+        digest.catch(() => {});
+        this.digest = digest;
         this.pump(req);
         this.whenIdle(() => {
           if (this.failed) return;
@@ -106,7 +112,7 @@ class PartWriter {
               this.closing = false;
               this.markClosed();
               if (e2) { fail(e2); return; }
-              this.hash.digest().then((sha256) => {
+              this.digest.then((sha256) => {
                 if (settled) return;
                 settled = true;
                 resolve({ bytes: this.received, sha256 });
@@ -138,7 +144,7 @@ class PartWriter {
     const buf = slab.buf.subarray(0, this.fill);
     this.slab = null;
     slab.users += 1;
-    this.hash.update(buf, () => pool.release(slab));
+    this.hash.update(buf, () => this.release(slab));
     this.queue.push({ slab, buf, direct: slab.aligned && buf.length % PAGE === 0 });
   }
 
@@ -168,7 +174,6 @@ class PartWriter {
       this.settleBatch(batch, left.length);
       this.queue.unshift(...left);
       this.written += n;
-      if (this.held <= PAUSE_ABOVE / 2 && req.isPaused() && !this.failed) req.resume();
       if (this.written - this.syncedAt >= SYNC_EVERY && !this.syncing) {
         this.syncing = true;
         this.syncedAt = this.written;
@@ -191,20 +196,23 @@ class PartWriter {
 
   /** Gives back the slabs of a finished writev, but for the last `keep` entries, still to be written. */
   settleBatch(batch, keep) {
-    for (const q of batch.slice(0, batch.length - keep)) {
-      this.held -= 1;
-      pool.release(q.slab);
-    }
+    for (const q of batch.slice(0, batch.length - keep)) this.release(q.slab);
   }
 
   /** Gives back every slab not yet written (the upload failed). */
   dropQueue() {
     const pending = this.queue.splice(0);
     if (this.slab) { pending.push({ slab: this.slab }); this.slab = null; }
-    for (const q of pending) {
-      this.held -= 1;
-      pool.release(q.slab);
-    }
+    for (const q of pending) this.release(q.slab);
+  }
+
+  /** One use of `slab` (its write, its hashing) is over; the socket reads again once few slabs are held. */
+  release(slab) {
+    const last = slab.users === 1;
+    pool.release(slab);
+    if (!last) return;
+    this.held -= 1;
+    if (this.held <= PAUSE_ABOVE / 2 && this.req && this.req.isPaused() && !this.failed) this.req.resume();
   }
 
   whenIdle(fn) {
