@@ -1,8 +1,9 @@
 'use strict';
 // One thread for the process that hashes upload bodies beside the main thread,
 // which goes on receiving. Started at the first upload, ended after a minute
-// without one; it never keeps the process alive. If it dies, every hash under
-// way fails with that error and the next upload starts a new one.
+// without one; it keeps the process alive only while a hash is under way. If it
+// dies, every hash under way fails with that error and the next upload starts a
+// new one.
 
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
@@ -29,7 +30,9 @@ class HashThread {
   /** The hasher `id` expects no more answers. */
   remove(id) {
     this.hashes.delete(id);
-    if (this.hashes.size === 0 && this.worker && !this.idleTimer) {
+    if (this.hashes.size > 0 || !this.worker) return;
+    this.worker.unref();
+    if (!this.idleTimer) {
       this.idleTimer = setTimeout(() => this.end(), IDLE_END_MS);
       this.idleTimer.unref();
     }
@@ -37,12 +40,12 @@ class HashThread {
 
   send(message) {
     if (!this.worker) this.start();
+    this.worker.ref();
     this.worker.postMessage(message);
   }
 
   start() {
     const worker = new Worker(path.join(__dirname, 'hash-worker.js'));
-    worker.unref();
     worker.on('message', (m) => {
       const h = this.hashes.get(m.id);
       if (h) h.answer(m);

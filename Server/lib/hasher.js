@@ -63,4 +63,4 @@ class Hasher {
   }
 }
 
-module.exports = { Hasher };
+module.exports = { Hasher, hashThread: thread };

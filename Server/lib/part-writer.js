@@ -16,11 +16,12 @@ const PAUSE_ABOVE = 8; // slabs held by one upload (not yet written or not yet h
 const SYNC_EVERY = 32 << 20;
 const MAX_BATCH = 64; // slabs per writev
 
-const pool = new SlabPool();
+const sharedPool = new SlabPool();
 
 class PartWriter {
-  constructor(file) {
+  constructor(file, { pool = sharedPool } = {}) {
     this.file = file;
+    this.pool = pool;
     this.fd = null;
     this.directFd = null; // the same file opened O_DIRECT, for whole aligned slabs
     this.slab = null; // being filled
@@ -130,7 +131,7 @@ class PartWriter {
   gather(c) {
     let at = 0;
     while (at < c.length) {
-      if (!this.slab) { this.slab = pool.take(); this.fill = 0; this.held += 1; }
+      if (!this.slab) { this.slab = this.pool.take(); this.fill = 0; this.held += 1; }
       const n = c.copy(this.slab.buf, this.fill, at);
       this.fill += n;
       at += n;
@@ -209,7 +210,7 @@ class PartWriter {
   /** One use of `slab` (its write, its hashing) is over; the socket reads again once few slabs are held. */
   release(slab) {
     const last = slab.users === 1;
-    pool.release(slab);
+    this.pool.release(slab);
     if (!last) return;
     this.held -= 1;
     if (this.held <= PAUSE_ABOVE / 2 && this.req && this.req.isPaused() && !this.failed) this.req.resume();

@@ -17,9 +17,10 @@ const REGION_SLABS = 32;
 const REGION_SKIP = PAGE - 16;
 
 class SlabPool {
-  constructor({ slabBytes = SLAB_BYTES, regionSlabs = REGION_SLABS } = {}) {
+  constructor({ slabBytes = SLAB_BYTES, regionSlabs = REGION_SLABS, regionSkip = REGION_SKIP } = {}) {
     this.slabBytes = slabBytes;
     this.regionSlabs = regionSlabs;
+    this.regionSkip = regionSkip;
     this.free = null; // made at the first take()
   }
 
@@ -38,10 +39,10 @@ class SlabPool {
   }
 
   region() {
-    const sab = new SharedArrayBuffer(REGION_SKIP + this.regionSlabs * this.slabBytes + PAGE);
+    const sab = new SharedArrayBuffer(this.regionSkip + this.regionSlabs * this.slabBytes + PAGE);
     const slabs = [];
     for (let i = this.regionSlabs - 1; i >= 0; i--) {
-      slabs.push({ buf: Buffer.from(sab, REGION_SKIP + i * this.slabBytes, this.slabBytes), users: 0, aligned: true });
+      slabs.push({ buf: Buffer.from(sab, this.regionSkip + i * this.slabBytes, this.slabBytes), users: 0, aligned: true });
     }
     return slabs;
   }
