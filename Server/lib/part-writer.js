@@ -28,7 +28,7 @@ class PartWriter {
     this.fill = 0;
     this.held = 0; // slabs taken and not yet given back by the writes and the hasher
     this.req = null;
-    this.queue = []; // { slab, buf }: filled, waiting to be written
+    this.queue = []; // { slab, buf, direct }: filled, waiting to be written; direct: a whole aligned slab
     this.written = 0;
     this.syncedAt = 0;
     this.writing = false;
@@ -152,9 +152,10 @@ class PartWriter {
   pump(req) {
     if (this.writing || this.failed || this.queue.length === 0 || this.fd === null) { this.checkIdle(); return; }
     // Whole aligned slabs go past the page cache while the file allows it; the rest (a last partial slab) through it.
-    const direct = this.directFd !== null && this.queue[0].direct && this.written % PAGE === 0;
-    let count = 0;
-    while (count < this.queue.length && count < MAX_BATCH && (this.queue[count].direct && this.directFd !== null) === direct) count += 1;
+    const canDirect = (q) => this.directFd !== null && q.direct;
+    const direct = canDirect(this.queue[0]) && this.written % PAGE === 0;
+    let count = 1;
+    while (count < this.queue.length && count < MAX_BATCH && canDirect(this.queue[count]) === direct) count += 1;
     const batch = this.queue.splice(0, count);
     const bufs = batch.map((q) => q.buf);
     const size = bufs.reduce((n, b) => n + b.length, 0);
