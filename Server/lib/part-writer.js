@@ -2,8 +2,10 @@
 // Writes an upload's body to its part file while hashing it.
 //
 // Chunks from the socket are copied into slabs (lib/slab-pool.js); each filled
-// slab goes to the hasher and to the write queue, and queued slabs are written
-// with one writev. The request is paused while too many slabs wait, and every
+// slab goes to the hashing thread (lib/hasher.js) and to the write queue, and
+// queued slabs are written with one writev: whole page-aligned slabs past the
+// page cache (O_DIRECT) where the drive takes that, anything else through it.
+// The request is paused while too many slabs wait, and every
 // SYNC_EVERY bytes an fdatasync runs beside the writes so that the disk flushes
 // while the body is still arriving: the final fsync, which makes the file
 // durable before the phone is told it is stored, then has little left to do.
