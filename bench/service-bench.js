@@ -17,7 +17,7 @@ const http = require('node:http');
 const net = require('node:net');
 const crypto = require('node:crypto');
 
-const SERVER_DIR = path.resolve(__dirname, '..', 'Server');
+const SERVER_DIR = path.resolve(process.env.BENCH_SERVER_DIR || path.join(__dirname, '..', 'Server'));
 const SIZE_MB = Number(process.env.BENCH_SIZE_MB || 200);
 const REPEATS = Number(process.env.BENCH_REPEATS || 5);
 const PHOTOS = Number(process.env.BENCH_PHOTOS || 40);
@@ -29,9 +29,10 @@ const pct = (a, p) => { const s = [...a].sort((x, y) => x - y); return s[Math.mi
 const range = (a) => [Math.min(...a), Math.max(...a)];
 const ms = (t0) => Number(process.hrtime.bigint() - t0) / 1e6;
 /** CPU time a process has run, all its threads, in ms (the first field of each /proc/<pid>/task/<tid>/schedstat). */
-const cpuMs = (pid) => fs.readdirSync(`/proc/${pid}/task`).reduce((sum, tid) => {
-  try { return sum + Number(fs.readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ')[0]) / 1e6; } catch { return sum; }
-}, 0);
+const threadCpuMs = (pid, tid) => {
+  try { return Number(fs.readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ')[0]) / 1e6; } catch { return 0; }
+};
+const cpuMs = (pid) => fs.readdirSync(`/proc/${pid}/task`).reduce((sum, tid) => sum + threadCpuMs(pid, tid), 0);
 
 function freePort() {
   return new Promise((resolve) => {
@@ -313,6 +314,7 @@ async function throughputMode() {
     // Each upload right after a bare receive of the same file, so that a shared machine's changing load hits both alike.
     const up = [];
     const upCpu = [];
+    const upMainCpu = []; // the service's main thread alone: it receives every byte
     const tcp = [];
     const tcpCpu = [];
     for (let i = 0; i < files.length; i++) {
@@ -320,10 +322,12 @@ async function throughputMode() {
       tcp.push(b.t);
       tcpCpu.push(b.cpu);
       const cpu0 = cpuMs(proc.pid);
+      const main0 = threadCpuMs(proc.pid, proc.pid);
       const t0 = process.hrtime.bigint();
       const r = await upload(port, paired.device_key, run.run_id, files[i], shas[i]);
       up.push(ms(t0));
       upCpu.push(cpuMs(proc.pid) - cpu0);
+      upMainCpu.push(threadCpuMs(proc.pid, proc.pid) - main0);
       if (r.status !== 201) throw new Error(`upload answered ${r.status} ${r.text}`);
     }
     await req(port, 'POST', `/phone/v1/runs/${run.run_id}/finish`, { key: paired.device_key, json: { outcome: 'done' } });
@@ -342,7 +346,9 @@ async function throughputMode() {
     const mbps = (t) => (SIZE_MB * 1.048576) / (t / 1000); // MB/s (10^6 bytes)
     const pairs = up.map((u, i) => +(tcp[i] / u).toFixed(2));
     // The CPU a SHA-256 of the file costs in this process: the part of the upload's CPU no pipeline can remove.
+    // Timed on the second pass: on some virtual machines the first read of freshly mapped memory costs more than the hash.
     const body = fs.readFileSync(files[0]);
+    crypto.createHash('sha256').update(body).digest();
     const h0 = process.cpuUsage();
     crypto.createHash('sha256').update(body).digest();
     const hu = process.cpuUsage(h0);
@@ -356,6 +362,7 @@ async function throughputMode() {
       cp_mb_s: +mbps(median(cpPlain)).toFixed(0),
       cp_fsync_mb_s: +mbps(median(cpSync)).toFixed(0),
       upload_service_cpu_ms_median: +median(upCpu).toFixed(1),
+      upload_service_main_thread_cpu_ms_median: +median(upMainCpu).toFixed(1),
       node_tcp_ms_median: +median(tcp).toFixed(1),
       node_tcp_sink_cpu_ms_median: +median(tcpCpu).toFixed(1),
       node_tcp_mb_s: +mbps(median(tcp)).toFixed(0),
@@ -371,7 +378,7 @@ async function throughputMode() {
       health_p99_ms: +pct(lat, 99).toFixed(3),
     };
     console.log(`upload ${result.upload_ms_median} ms (${result.upload_mb_s} MB/s, flushed to disk before the answer), ` +
-      `service CPU ${result.upload_service_cpu_ms_median} ms`);
+      `service CPU ${result.upload_service_cpu_ms_median} ms (main thread ${result.upload_service_main_thread_cpu_ms_median} ms)`);
     console.log(`cp     ${result.cp_ms_median} ms (${result.cp_mb_s} MB/s); cp + fsync ${result.cp_fsync_ms_median} ms (${result.cp_fsync_mb_s} MB/s)`);
     console.log(`node tcp ${result.node_tcp_ms_median} ms (${result.node_tcp_mb_s} MB/s: the file sent over loopback to a process that drops it), ` +
       `sink CPU ${result.node_tcp_sink_cpu_ms_median} ms`);

@@ -16,10 +16,16 @@
 # Settings (environment): BENCH_DIR (work folder, default a new one under $TMPDIR;
 # put it on the disk to measure), BENCH_SIZE_MB (200), BENCH_REPEATS (5),
 # BENCH_HEALTH_REQUESTS (2000), BENCH_SERVICE_NODE_ARGS (extra Node options for
-# the service, e.g. "--cpu-prof --cpu-prof-dir=/tmp/prof").
+# the service, e.g. "--cpu-prof --cpu-prof-dir=/tmp/prof"), BENCH_SERVER_DIR (the
+# service to time, default ../Server: another tree's, e.g. from `git worktree add`,
+# to compare two versions run after run).
+#
+# The upload's CPU is reported for the whole service and for its main thread,
+# which receives every byte (the body is hashed on another thread and written
+# by the thread pool).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-server="$here/../Server"
+server="${BENCH_SERVER_DIR:-$here/../Server}"
 if [ ! -d "$server/node_modules/better-sqlite3" ]; then
   (cd "$server" && npm ci --no-audit --no-fund)
 fi

@@ -182,3 +182,24 @@ test('a file removed from the folder is asked for again and restored by a new up
   assert.equal(fs.readFileSync(path.join(ana.folder, '2024', '05', 'IMG_0.JPG'), 'utf8'), 'the user\'s own file');
   assert.equal(hub.stats(await get('/gallery/devices/stats')).mediaCount, 2);
 });
+
+test('phones uploading at the same time each store their own bytes', async (t) => {
+  const svc = await startService({ libraries: [{ name: 'Ana' }] });
+  t.after(async () => { await svc.stop(); svc.cleanup(); });
+  const ana = svc.libs[0];
+  const port = svc.main.port;
+  // Five bodies of 12 MiB and a bit at once hold more buffers than the service keeps for uploads, so some are made
+  // on the spot, and each buffer goes back to be filled again while other uploads are under way.
+  const phones = await Promise.all([1, 2, 3, 4, 5].map(async (i) => {
+    const p = await pair(port, ana.key, `Phone ${i}`);
+    const run = (await request(port, 'POST', '/phone/v1/runs', { key: p.device_key, json: {} })).data.run_id;
+    return { p, run, body: crypto.randomBytes((12 << 20) + 1000 * i) };
+  }));
+  const answers = await Promise.all(phones.map(({ p, run, body }, i) =>
+    uploadFile(port, p.device_key, run, { name: `VID_${i}.MOV`, body, takenAt: '2024-05-01T10:00:00Z' })));
+  for (const [i, r] of answers.entries()) {
+    assert.equal(r.status, 201, JSON.stringify(r.data));
+    assert.ok(fs.readFileSync(path.join(ana.folder, r.data.path)).equals(phones[i].body), `VID_${i}.MOV holds its own bytes`);
+  }
+  assert.deepEqual(fs.readdirSync(path.join(ana.folder, '.pelorin', '.parts')), [], 'no part file stays');
+});

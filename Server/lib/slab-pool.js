@@ -1,0 +1,51 @@
+'use strict';
+// Large buffers that upload bodies are gathered in, kept and handed out again.
+//
+// A body arrives in fresh 64 KiB buffers, one per socket read. The pool's slabs
+// are reused for every upload, so the memory that the kernel writes from is
+// memory it has already seen, and most slabs start on a page boundary, so that
+// the part file can be written past the page cache (O_DIRECT). They are shared
+// memory, so that another thread can read them where they are.
+
+const SLAB_BYTES = 1 << 20;
+const PAGE = 4096;
+// The aligned slabs: one mapping of more than 32 MiB, which the C allocator
+// always takes fresh from the kernel, so that it starts a page past its 16-byte
+// header. Where that guess is wrong, the first direct write fails (EINVAL) and
+// that upload goes on through the page cache.
+const REGION_SLABS = 32;
+const REGION_SKIP = PAGE - 16;
+
+class SlabPool {
+  constructor({ slabBytes = SLAB_BYTES, regionSlabs = REGION_SLABS, regionSkip = REGION_SKIP } = {}) {
+    this.slabBytes = slabBytes;
+    this.regionSlabs = regionSlabs;
+    this.regionSkip = regionSkip;
+    this.free = null; // made at the first take()
+  }
+
+  /** A slab, `{ buf, users, aligned }`, with one user: whoever took it. */
+  take() {
+    if (!this.free) this.free = this.region();
+    const slab = this.free.pop() || { buf: Buffer.from(new SharedArrayBuffer(this.slabBytes)), users: 0, aligned: false };
+    slab.users = 1;
+    return slab;
+  }
+
+  /** One user of `slab` is done with it; the last one puts a slab of the region back. */
+  release(slab) {
+    slab.users -= 1;
+    if (slab.users === 0 && slab.aligned) this.free.push(slab);
+  }
+
+  region() {
+    const sab = new SharedArrayBuffer(this.regionSkip + this.regionSlabs * this.slabBytes + PAGE);
+    const slabs = [];
+    for (let i = this.regionSlabs - 1; i >= 0; i--) {
+      slabs.push({ buf: Buffer.from(sab, this.regionSkip + i * this.slabBytes, this.slabBytes), users: 0, aligned: true });
+    }
+    return slabs;
+  }
+}
+
+module.exports = { SlabPool, SLAB_BYTES, PAGE };
