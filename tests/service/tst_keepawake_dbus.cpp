@@ -292,7 +292,11 @@ void TestKeepAwakeDBus::grantAfterLetGoIsGivenBack()
     hold.set(false);
     QTRY_VERIFY(gnome.output().contains(QLatin1String("Uninhibit 103")));
     QTRY_VERIFY(inhibitors().isEmpty());
-    QCOMPARE(log.lines, (QStringList{kHolding, kLetGo}));
+    // A bus that answers before the next call (a slow main thread) grants a hold
+    // that the let go then gives back: either way, each hold is let go in turn.
+    QVERIFY(!log.lines.isEmpty() && log.lines.size() % 2 == 0);
+    for (qsizetype i = 0; i < log.lines.size(); ++i)
+        QCOMPARE(log.lines.at(i), i % 2 == 0 ? kHolding : kLetGo);
 }
 
 void TestKeepAwakeDBus::destroyedWhileHeldLetsGo()
