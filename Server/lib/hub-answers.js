@@ -9,6 +9,7 @@
 const { OVERDUE_MS } = require('./store');
 
 const DAY_MS = 86400_000;
+const MOST_KEPT = 16; // answers kept at once (the activity of each number of days asked for is one)
 
 class HubAnswers {
   /** store: an open Store. */
@@ -69,6 +70,7 @@ class HubAnswers {
     if (had && now >= had.at && now <= had.until) return had.bytes;
     const { value, until } = make();
     const bytes = Buffer.from(JSON.stringify(value));
+    if (!had && this.made.size >= MOST_KEPT) this.made.clear();
     this.made.set(name, { bytes, at: now, until });
     return bytes;
   }
