@@ -83,8 +83,10 @@ async function handle(ctx, req, res) {
 async function checkInSlices(library, store, list) {
   const nextTurn = () => new Promise((r) => setImmediate(r));
   const need = [];
+  // The body was read in an I/O callback, after which an immediate runs before the loop looks for I/O again: a
+  // second one lets the requests that came meanwhile in before the first slice.
+  await nextTurn();
   for (let i = 0; i < list.length; i += CHECK_SLICE) {
-    // Also before the first slice, so that reading the body (a parse of up to 1 MiB) and the first lookups are two stretches.
     await nextTurn();
     if (library.store !== store) throw new HttpError(503, 'library_unavailable');
     const hashes = list.slice(i, i + CHECK_SLICE).filter((h) => typeof h === 'string').map((h) => h.toLowerCase())
