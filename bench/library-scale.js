@@ -34,6 +34,7 @@ const SERVER_DIR = path.resolve(process.env.BENCH_SERVER_DIR || path.join(__dirn
 const SIZES = (process.env.BENCH_SIZES || '10000,100000').split(',').map(Number);
 const ONE_DAY_FILES = Number(process.env.BENCH_ONE_DAY_FILES || SIZES[SIZES.length - 1]);
 const REPEATS = Number(process.env.BENCH_REPEATS || 20);
+const WARM_PASSES = Number(process.env.BENCH_WARM_PASSES || 200);
 const PARALLEL = Number(process.env.BENCH_PARALLEL || 8);
 const FILL = process.env.BENCH_FILL || 'api'; // or 'direct': rows written straight into the database
 const WORK = process.env.BENCH_DIR || fs.mkdtempSync(path.join(os.tmpdir(), 'pelorin-scale-'));
@@ -265,6 +266,9 @@ async function measure(ctx, size) {
     '/gallery/damaged', '/gallery/preview-status'];
   const pass = async () => { for (const p of hubRequests) await get(p); };
   const out = { files: size };
+  // The service as one that has run a while (the Hub's passes and health polls compile its request paths): a
+  // service started just now (the direct fill) spends more on each of its first few hundred requests.
+  for (let i = 0; i < WARM_PASSES; i++) await pass();
   out.hub_pass_cpu_ms = await cpuOf(pid, pass);
   for (const p of ['/gallery/devices/stats', '/gallery/devices', '/gallery/damaged', '/gallery/activity?days=30', '/gallery/preview-status']) {
     out[`cpu_ms ${p}`] = await cpuOf(pid, () => get(p));

@@ -15,7 +15,8 @@
 #
 # Settings (environment): BENCH_SIZES (10000,100000), BENCH_ONE_DAY_FILES (the
 # largest size), BENCH_DIR (work folder, default a new one under $TMPDIR),
-# BENCH_PARALLEL (8 uploads at a time), BENCH_REPEATS (20),
+# BENCH_PARALLEL (8 uploads at a time), BENCH_REPEATS (20), BENCH_WARM_PASSES (200 Hub
+# passes before the figures, so that a service just started is measured warm),
 # BENCH_SERVER_DIR (the service to measure, default ../Server), BENCH_FILL (api:
 # grown through the phone API; direct: rows written straight into the database
 # with the service stopped, for sizes the API would take an hour to reach).

@@ -3,7 +3,7 @@
 // of the library this port serves ("Authorization: Bearer <key>", compared in
 // constant time); 401 otherwise, 503 while the library's folder is unavailable.
 
-const { HttpError, sendJson, readJson } = require('./http-util');
+const { HttpError, sendJson, sendJsonBytes, readJson } = require('./http-util');
 const keys = require('./keys');
 
 function authorize(ctx, req) {
@@ -17,16 +17,18 @@ async function handle(ctx, req, res) {
   const m = req.method;
   const store = authorize(ctx, req);
 
-  if (m === 'GET' && p === '/gallery/devices') return sendJson(res, 200, store.devices());
-  if (m === 'GET' && p === '/gallery/devices/stats') return sendJson(res, 200, store.stats());
+  const answers = ctx.library.hubAnswers;
+
+  if (m === 'GET' && p === '/gallery/devices') return sendJsonBytes(res, 200, answers.devices());
+  if (m === 'GET' && p === '/gallery/devices/stats') return sendJsonBytes(res, 200, answers.stats());
   if (m === 'GET' && p === '/gallery/devices/pairing') return sendJson(res, 200, store.pairingDevices());
   if (m === 'GET' && p === '/gallery/activity') {
     const raw = Number(ctx.url.searchParams.get('days') || 30);
     const days = Number.isFinite(raw) ? Math.min(366, Math.max(1, Math.trunc(raw))) : 30;
-    return sendJson(res, 200, store.activity(days));
+    return sendJsonBytes(res, 200, answers.activity(days));
   }
   if (m === 'GET' && p === '/gallery/damaged') return sendJson(res, 200, store.damagedCounts());
-  if (m === 'GET' && p === '/gallery/preview-status') return sendJson(res, 200, ctx.library.previews.status());
+  if (m === 'GET' && p === '/gallery/preview-status') return sendJsonBytes(res, 200, answers.previewStatus(ctx.library.previews));
 
   const dm = /^\/gallery\/devices\/([^/]+)$/.exec(p);
   if (dm && (m === 'PATCH' || m === 'DELETE')) {

@@ -16,6 +16,32 @@ function sendJson(res, status, body, headers = {}) {
   sendJsonBytes(res, status, Buffer.from(JSON.stringify(body)), headers);
 }
 
+/**
+ * A long JSON answer written a piece at a time, each piece in its own turn of
+ * the event loop (and after the socket drained), so that other requests are
+ * answered between them. `pieces` are texts that together make the JSON.
+ */
+async function sendJsonInPieces(res, status, pieces) {
+  let length = 0;
+  for (const piece of pieces) length += Buffer.byteLength(piece);
+  res.writeHead(status, { 'Content-Type': 'application/json; charset=utf-8', 'Content-Length': length, 'Cache-Control': 'no-store' });
+  for (const piece of pieces) {
+    if (res.destroyed) return;
+    if (!res.write(piece)) await settled(res, 'drain');
+    await new Promise((r) => setImmediate(r));
+  }
+  if (!res.destroyed) res.end();
+}
+
+/** Resolves at the stream's `event`, or when it closes first. */
+function settled(stream, event) {
+  return new Promise((resolve) => {
+    const done = () => { stream.off(event, done); stream.off('close', done); resolve(); };
+    stream.on(event, done);
+    stream.on('close', done);
+  });
+}
+
 /** An answer whose JSON was made before (and may be sent many times). */
 function sendJsonBytes(res, status, bytes, headers = {}) {
   res.writeHead(status, {
@@ -31,8 +57,12 @@ function sendError(res, err) {
   sendJson(res, err.status || 500, { error: err.code || 'server_error', ...(err.extra || {}) });
 }
 
-/** Reads a small JSON body (at most 64 KiB). An empty body gives {}. */
-function readJson(req, limit = JSON_BODY_LIMIT) {
+/**
+ * Reads a small JSON body (at most 64 KiB, or `limit`). An empty body gives {}.
+ * A `scanner` (feed(piece), result()) may read the body as it arrives; its
+ * result, when it has one, spares the parse of the whole text.
+ */
+function readJson(req, limit = JSON_BODY_LIMIT, scanner = null) {
   return new Promise((resolve, reject) => {
     const declared = Number(req.headers['content-length'] || 0);
     if (declared > limit) { req.resume(); reject(new HttpError(413, 'too_large')); return; }
@@ -47,11 +77,15 @@ function readJson(req, limit = JSON_BODY_LIMIT) {
         reject(new HttpError(413, 'too_large'));
         return;
       }
-      if (!done) chunks.push(c);
+      if (done) return;
+      chunks.push(c);
+      if (scanner) scanner.feed(c);
     });
     req.on('end', () => {
       if (done) return;
       done = true;
+      const scanned = scanner ? scanner.result() : undefined;
+      if (scanned !== undefined) { resolve(scanned); return; }
       const text = Buffer.concat(chunks).toString('utf8').trim();
       if (text === '') { resolve({}); return; }
       try {
@@ -84,4 +118,4 @@ function text(v, max = 80) {
   return v.replace(/[\u0000-\u001f\u007f]/g, ' ').trim().slice(0, max);
 }
 
-module.exports = { HttpError, sendJson, sendJsonBytes, sendError, readJson, count, code, text, JSON_BODY_LIMIT };
+module.exports = { HttpError, sendJson, sendJsonBytes, sendJsonInPieces, sendError, readJson, count, code, text, JSON_BODY_LIMIT };

@@ -17,6 +17,7 @@ const { LibraryLock } = require('./library-lock');
 const { verifyDelay } = require('./verify-pace');
 const { GallerySessions } = require('./gallery-sessions');
 const { PreviewWorker } = require('./preview-worker');
+const { HubAnswers } = require('./hub-answers');
 const keys = require('./keys');
 const { logger } = require('./log');
 
@@ -53,6 +54,7 @@ class Library {
     this.state = 'unavailable';
     this.reason = 'not opened yet';
     this.store = null;
+    this.hubAnswers = null; // the Hub's answers from the open store
     this.lock = null; // held from before the parts folder is touched until the library closes
     this.folderKey = null;
     this.identity = null; // dev and inode of the folder when opened
@@ -173,6 +175,7 @@ class Library {
       return;
     }
     this.store = store;
+    this.hubAnswers = new HubAnswers(store);
     this.opens += 1;
     this.lock = lock;
     this.folderKey = folderKey;
@@ -201,6 +204,7 @@ class Library {
     this.hooks.onClose(this);
     const store = this.store;
     this.store = null;
+    this.hubAnswers = null;
     this.stopPreviews();
     // deviceKeys and folderKey stay: a known phone is told "unavailable", not "wrong key", while the drive is away.
     this.storage = { full: false, low: false, free: null, total: null };
@@ -317,6 +321,7 @@ class Library {
     for (const u of [...this.uploads]) u.abort('service stopping');
     this.stopPreviews();
     if (this.store) { this.store.close(); this.store = null; }
+    this.hubAnswers = null;
     this.releaseLock();
     this.state = 'unavailable';
     this.reason = 'stopped';

@@ -13,7 +13,8 @@ const path = require('node:path');
 const crypto = require('node:crypto');
 const { PartWriter } = require('./part-writer');
 const { RefusalLimiter } = require('./refusal-limiter');
-const { HttpError, sendJson, readJson, count, code, text } = require('./http-util');
+const { HttpError, sendJson, sendJsonInPieces, readJson, count, code, text } = require('./http-util');
+const { HashListScanner } = require('./hash-list-scanner');
 const keys = require('./keys');
 const { runJson, iso } = require('./store');
 const { logger } = require('./log');
@@ -56,10 +57,10 @@ async function handle(ctx, req, res) {
   if (m === 'POST' && p === '/phone/v1/runs') return openRun(ctx, req, res, library, device);
   if (m === 'POST' && p === '/phone/v1/report') return report(ctx, req, res, library, device);
   if (m === 'POST' && p === '/phone/v1/check') {
-    const body = await readJson(req, 1024 * 1024);
+    const body = await readJson(req, 1024 * 1024, new HashListScanner());
     const list = Array.isArray(body.sha256) ? body.sha256 : null;
     if (!list || list.length > MAX_CHECK) throw new HttpError(400, 'bad_list');
-    return sendJson(res, 200, { need: await checkInSlices(library, store, list) });
+    return sendJsonInPieces(res, 200, needAnswer(await checkInSlices(library, store, list)));
   }
   if (m === 'POST' && p === '/phone/v1/moved') {
     await readJson(req);
@@ -82,17 +83,28 @@ async function handle(ctx, req, res) {
 async function checkInSlices(library, store, list) {
   const nextTurn = () => new Promise((r) => setImmediate(r));
   const need = [];
+  // The body was read in an I/O callback, after which an immediate runs before the loop looks for I/O again: a
+  // second one lets the requests that came meanwhile in before the first slice.
+  await nextTurn();
   for (let i = 0; i < list.length; i += CHECK_SLICE) {
-    // Also before the first slice, so that reading the body (a parse of up to 1 MiB) and the first lookups are two stretches.
     await nextTurn();
     if (library.store !== store) throw new HttpError(503, 'library_unavailable');
     const hashes = list.slice(i, i + CHECK_SLICE).filter((h) => typeof h === 'string').map((h) => h.toLowerCase())
       .filter((h) => /^[0-9a-f]{64}$/.test(h));
     need.push(...store.check(hashes));
   }
-  // And before the answer (up to 10,000 hashes to write out), so that it is not one stretch with the last slice.
+  // And before the answer, so that it is not one stretch with the last slice.
   await nextTurn();
   return need;
+}
+
+/** The check's answer, {"need": [...]}, in pieces of CHECK_SLICE hashes, to be written one at a time. */
+function needAnswer(need) {
+  const pieces = [];
+  for (let i = 0; i < need.length; i += CHECK_SLICE) pieces.push(JSON.stringify(need.slice(i, i + CHECK_SLICE)).slice(1, -1));
+  if (pieces.length === 0) return ['{"need":[]}'];
+  const last = pieces.length - 1;
+  return pieces.map((piece, k) => `${k === 0 ? '{"need":[' : ','}${piece}${k === last ? ']}' : ''}`);
 }
 
 // ---- keys -----------------------------------------------------------------------

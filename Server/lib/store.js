@@ -125,6 +125,16 @@ class Store {
     return this.changeCountQuery.get();
   }
 
+  /**
+   * A text that changes whenever the database may have changed: rows written by
+   * this connection, or anything another one committed. Same text, same answers.
+   */
+  changeKey() {
+    this.changeKeyQuery = this.changeKeyQuery ||
+      this.db.prepare("SELECT total_changes() || '.' || data_version FROM pragma_data_version").pluck();
+    return this.changeKeyQuery.get();
+  }
+
   closeQuietly() {
     try { if (this.db) this.db.close(); } catch { /* not open */ }
     this.db = null;

@@ -8,7 +8,10 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const crypto = require('node:crypto');
-const { Store, iso } = require('../lib/store');
+const Database = require('better-sqlite3');
+const { Store, iso, OVERDUE_MS } = require('../lib/store');
+const { HubAnswers } = require('../lib/hub-answers');
+const { PreviewRecords } = require('../lib/preview-records');
 const { tmpDir } = require('./helpers');
 const recount = require('./recount');
 
@@ -22,11 +25,19 @@ function answers(store, now) {
   };
 }
 
+// The Hub's answers of each store, kept from one step to the next as the service keeps them.
+const hubAnswers = new WeakMap();
+
 function assertSameAsRecount(store, what) {
   const now = Date.now();
   const got = answers(store, now);
-  assert.deepEqual(got.all, recount.all(store.db, now), what);
+  const full = recount.all(store.db, now);
+  assert.deepEqual(got.all, full, what);
   assert.deepEqual(got.days, recount.dayCounts(store.db), `${what}: day headings`);
+  if (!hubAnswers.has(store)) hubAnswers.set(store, new HubAnswers(store));
+  const hub = hubAnswers.get(store);
+  assert.equal(hub.devices(now).toString(), JSON.stringify(full.devices), `${what}: the Hub's phones`);
+  assert.equal(hub.stats().toString(), JSON.stringify(full.stats), `${what}: the Hub's stats`);
 }
 
 test('kept totals equal a full recount through inserts, removals, damage and repairs', (t) => {
@@ -98,4 +109,55 @@ test('kept totals equal a full recount through inserts, removals, damage and rep
   store = new Store(file);
   assertSameAsRecount(store, 'after reopening');
   store.close();
+});
+
+test('the Hub\'s answers, made once per change, follow every change of the database and the clock', (t) => {
+  const dir = tmpDir();
+  const store = new Store(path.join(dir, 'app.db'));
+  const other = new Database(path.join(dir, 'app.db'));
+  t.after(() => { other.close(); store.close(); fs.rmSync(dir, { recursive: true, force: true }); });
+  const records = new PreviewRecords(store.db);
+  const worker = { automatic: true, diskFull: false, status() { return { remaining: records.remaining(), automatic: this.automatic, diskFull: this.diskFull }; } };
+  const hub = new HubAnswers(store);
+  const now = Date.now();
+  // Each answer as it is made from the database at `at`, against the one the Hub is sent.
+  const same = (what, at = now) => {
+    assert.equal(hub.devices(at).toString(), JSON.stringify(store.devices(at)), `${what}: phones`);
+    assert.equal(hub.stats().toString(), JSON.stringify(store.stats()), `${what}: stats`);
+    for (const days of [1, 30]) assert.equal(hub.activity(days, at).toString(), JSON.stringify(store.activity(days, at)), `${what}: ${days} days`);
+    assert.equal(hub.previewStatus(worker).toString(), JSON.stringify(worker.status()), `${what}: previews`);
+  };
+  const phone = store.addDevice({ id: 'dev', reported_name: 'Phone', phone_tag: null, model: null, key_hash: '0'.repeat(64),
+    key_tag: 'K', created_at: iso(now - 20 * DAY) });
+  same('one phone');
+  let n = 0;
+  const add = () => {
+    n++;
+    store.addFile({ sha256: crypto.createHash('sha256').update(`f${n}`).digest('hex'), rel_path: `F_${n}.JPG`, size: 10 * n,
+      media: 'photo', device_id: phone.id, run_id: null, original_name: `F_${n}.JPG`, taken_at: iso(now), day: iso(now).slice(0, 10) });
+  };
+  add();
+  same('a file');
+  const run = store.openRun({ id: 'r1', device: phone, trigger: 'test' });
+  add();
+  store.closeRun(run.id, { outcome: 'done', detail: '' });
+  same('a run ended');
+  records.drop(1);
+  same('a file\'s previews made');
+  worker.diskFull = true;
+  same('previews paused');
+
+  // The clock alone: the phone becomes overdue 7 days after its last backup, the run leaves the last day.
+  const lastBackup = Date.parse(store.device(phone.id).last_backup_at);
+  same('at the last moment before overdue', lastBackup + OVERDUE_MS);
+  assert.equal(JSON.parse(hub.devices(lastBackup + OVERDUE_MS + 1))[0].backup_overdue, true);
+  same('just after', lastBackup + OVERDUE_MS + 1);
+  same('a day and a moment after the run', Date.parse(store.run(run.id).ended_at) + DAY + 1);
+  same('the clock set back');
+
+  // Written by another connection (a tool, another process): seen by the next answer as well.
+  other.prepare("UPDATE devices SET custom_name = 'Ana' WHERE id = 'dev'").run();
+  same('renamed by another connection');
+  other.prepare("UPDATE runs SET added = 99 WHERE id = 'r1'").run();
+  same('a run changed by another connection');
 });

@@ -12,6 +12,9 @@ const { parsePayload, makePng, loopbackFirst } = require('../tools/phone-sim');
 const { tmpDir, writeKey } = require('./helpers');
 const hub = require('./hub-readers');
 const { iso } = require('../lib/store');
+const { HashListScanner } = require('../lib/hash-list-scanner');
+const { readJson } = require('../lib/http-util');
+const { PassThrough } = require('node:stream');
 
 test('keys are read in the order of FolderKeys', () => {
   const dir = tmpDir();
@@ -117,4 +120,52 @@ test('previews make their own folders only, never a library folder that went awa
   fs.renameSync(path.join(root, 'Ana'), path.join(root, 'Ana moved'));
   await assert.rejects(makeShardFolder(previews, path.join(previews, '008')), { code: 'ENOENT' });
   assert.equal(fs.existsSync(path.join(root, 'Ana')), false);
+});
+
+test('a check\'s body read piece by piece gives what a parse of the whole gives', async () => {
+  const hex = (i) => require('node:crypto').createHash('sha256').update(String(i)).digest('hex');
+  // [body, read piece by piece?]: the plain shape is; anything else is parsed whole, as JSON.parse reads it.
+  const cases = [
+    [JSON.stringify({ sha256: [hex(1), hex(2).toUpperCase(), 'short'] }), true],
+    [' \r\n{ "sha256" :\t[ ] }\n ', true],
+    [JSON.stringify({ sha256: Array.from({ length: 3000 }, (_, i) => hex(i)) }), true],
+    [`{"sha256":["${'a'.repeat(5000)}"]}`, 'uncut'], // a string this long is kept across pieces no further
+    ['{"sha256":["a\\"b", "c"]}', false],
+    ['{"sha256":["\\u0061"]}', false],
+    ['{"sha256":["é"]}', false],
+    ['{"sha256":[1, null, "a"]}', false],
+    ['{"sha256":["a"], "sha256":["b"]}', false],
+    ['{"other":1,"sha256":["a"]}', false],
+    ['\ufeff{"sha256":["a"]}', false],
+    ['{"sha256":["a",]}', false],
+    ['{"sha256":["a"]} x', false],
+    ['{"sha256":["a"]', false],
+    ['{"sha256":["a"]]', false],
+    ['{"sha256":\v["a"]}', false],
+    ['{"sha256":["a\tb"]}', false],
+    ['["a"]', false],
+    ['', false],
+  ];
+  const parsed = (text) => { try { return JSON.parse(text.trim()); } catch { return 'bad_json'; } };
+  const read = (text) => { // what the reader gave before: {} for nothing, objects only
+    const v = text.trim() === '' ? {} : parsed(text);
+    return v && typeof v === 'object' && !Array.isArray(v) ? v : 'bad_json';
+  };
+  for (const [body, inPieces] of cases) {
+    const bytes = Buffer.from(body);
+    for (const size of [1, 7, 64, 65536]) {
+      const scanner = new HashListScanner();
+      for (let i = 0; i < bytes.length; i += size) scanner.feed(bytes.subarray(i, i + size));
+      const got = scanner.result();
+      assert.equal(got !== undefined, inPieces === 'uncut' ? size >= bytes.length : inPieces, `${body.slice(0, 40)} in pieces of ${size}`);
+      if (got !== undefined) assert.deepEqual(got, parsed(body));
+      // Through the reader: the same value or the same refusal either way.
+      const req = new PassThrough();
+      req.headers = { 'content-length': String(bytes.length) };
+      const reading = readJson(req, 1024 * 1024, new HashListScanner()).then((v) => v, (e) => e.code);
+      for (let i = 0; i < bytes.length; i += size) req.write(bytes.subarray(i, i + size));
+      req.end();
+      assert.deepEqual(await reading, read(body), `${body.slice(0, 40)} read in pieces of ${size}`);
+    }
+  }
 });
