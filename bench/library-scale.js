@@ -4,8 +4,11 @@
 // 100-continue, dates over five years) to each size asked, and at each size
 // measures, in the service's own CPU time (all its threads, from
 // /proc/<pid>/task/*/schedstat):
-//   - one Hub pass (stats, devices twice, activity, damaged, preview status)
-//     and each of its requests;
+//   - one Hub pass (the requests the Hub makes for one profile: stats,
+//     devices, activity, damaged, preview status) just after a change of the
+//     database, as every pass the Hub makes reads a library that changed, and
+//     the same pass with nothing changed (answers kept from the last one); and
+//     each of its requests;
 //   - /phone/v1/check of 10,000 hashes (half known), its time and the bytes the
 //     service wrote (/proc/<pid>/io), with the marks fresh and a day old (the
 //     run of median CPU of five and of three);
@@ -101,10 +104,12 @@ function io(pid) {
 }
 
 /** Median service CPU (ms) of `fn`, run REPEATS times after one warm-up. */
-async function cpuOf(pid, fn, repeats = REPEATS) {
+/** The median service CPU of fn(), after one unmeasured run; `before` runs, unmeasured, before each. */
+async function cpuOf(pid, fn, repeats = REPEATS, before = async () => {}) {
   await fn();
   const each = [];
   for (let i = 0; i < repeats; i++) {
+    await before();
     const c0 = cpuMs(pid);
     await fn();
     each.push(cpuMs(pid) - c0);
@@ -131,7 +136,9 @@ function libraryEnv(root, port, key, librariesFile) {
  * longest stretch of the service's own work, what /health would wait on an
  * idle machine.
  */
+// Loaded into every thread of the service (Node passes -r on to worker threads): it watches the main one only.
 const LOOP_WATCH = `
+if (require('node:worker_threads').isMainThread) {
 const fs = require('node:fs');
 const { monitorEventLoopDelay } = require('node:perf_hooks');
 const delay = monitorEventLoopDelay({ resolution: 1 });
@@ -150,6 +157,7 @@ process.on('message', (m) => {
   last = onCore();
 });
 process.channel.unref();
+}
 `;
 
 /** The service's longest event-loop delay and longest stretch of work (ms) since the last call. */
@@ -262,14 +270,20 @@ async function galleryCookie(port, key) {
 async function measure(ctx, size) {
   const { pid, port, key, phone, proc } = ctx;
   const get = (p) => req(port, 'GET', p, { key });
-  const hubRequests = ['/gallery/devices/stats', '/gallery/devices', '/gallery/devices', '/gallery/activity?days=30',
+  const hubRequests = ['/gallery/devices/stats', '/gallery/devices', '/gallery/activity?days=30',
     '/gallery/damaged', '/gallery/preview-status'];
   const pass = async () => { for (const p of hubRequests) await get(p); };
+  // A change of the database between passes, as a phone's backup makes: the phone renamed.
+  const deviceId = json(await get('/gallery/devices'))[0].id;
+  let renames = 0;
+  const change = () => req(port, 'PATCH', `/gallery/devices/${encodeURIComponent(deviceId)}`,
+    { key, json: { name: `bench phone ${++renames}` } });
   const out = { files: size };
   // The service as one that has run a while (the Hub's passes and health polls compile its request paths): a
   // service started just now (the direct fill) spends more on each of its first few hundred requests.
-  for (let i = 0; i < WARM_PASSES; i++) await pass();
-  out.hub_pass_cpu_ms = await cpuOf(pid, pass);
+  for (let i = 0; i < WARM_PASSES; i++) { await change(); await pass(); }
+  out.hub_pass_cpu_ms = await cpuOf(pid, pass, REPEATS, change);
+  out.hub_pass_unchanged_cpu_ms = await cpuOf(pid, pass);
   for (const p of ['/gallery/devices/stats', '/gallery/devices', '/gallery/damaged', '/gallery/activity?days=30', '/gallery/preview-status']) {
     out[`cpu_ms ${p}`] = await cpuOf(pid, () => get(p));
   }
@@ -340,12 +354,12 @@ async function measure(ctx, size) {
   out.gallery_oldest_cpu_ms = await cpuOf(pid, () => page(oldestPath), 10);
   out.gallery_oldest_kb = (await page(oldestPath)).body.length / 1000;
 
-  // The longest /health answer while Hub passes run back to back (on their own connection), and
+  // The longest /health answer while Hub passes, each after a change, run back to back (on their own connection), and
   // for comparison with nothing else asked (what the machine's own load adds).
   out.health_longest_idle_ms = await longestHealth(port, 3000);
   let running = true;
   await loopStall(proc);
-  const passes = (async () => { let n = 0; while (running) { await pass(); n++; } return n; })();
+  const passes = (async () => { let n = 0; while (running) { await change(); await pass(); n++; } return n; })();
   out.health_longest_ms = await longestHealth(port, 3000);
   running = false;
   out.passes_during_health = await passes;

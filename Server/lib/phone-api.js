@@ -402,12 +402,14 @@ async function upload(ctx, req, res, library, device, runId) {
         // The part file's space is free again (abort waited for its descriptor to close): now there is room to record.
         return answerMidBody(req, res, 507, endDiskFull(ctx, library, runId));
       }
-      if (e.code !== 'ECONNRESET' && !req.destroyed) {
+      // A request read to its end is destroyed too: whether the phone is still there is its connection's to say.
+      const phoneGone = !req.socket || req.socket.destroyed;
+      if (e.code !== 'ECONNRESET' && !phoneGone) {
         // The drive or the hashing thread failed, not the phone: it is told, and may send the file again.
         library.log.warn(`upload into run ${runId} failed: ${e.code || e.message}`);
         return answerMidBody(req, res, 500, e.code ? { error: 'file_error', detail: String(e.code) } : { error: 'server_error' });
       }
-      if (!res.headersSent && !req.destroyed) sendJson(res, 400, { error: 'incomplete' }, { Connection: 'close' });
+      if (!res.headersSent && !phoneGone) sendJson(res, 400, { error: 'incomplete' }, { Connection: 'close' });
       return;
     }
     if (aborted || library.store !== store) { writer.abort(); throw new HttpError(503, 'library_unavailable'); }

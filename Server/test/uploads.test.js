@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const crypto = require('node:crypto');
-const { startService, request, uploadFile, pair, waitFor, mediaFiles } = require('./helpers');
+const { startService, request, uploadFile, pair, waitFor, mediaFiles, tmpDir } = require('./helpers');
 const hub = require('./hub-readers');
 
 const LIMIT = 1024 * 1024;
@@ -200,6 +200,24 @@ test('phones uploading at the same time each store their own bytes', async (t) =
   for (const [i, r] of answers.entries()) {
     assert.equal(r.status, 201, JSON.stringify(r.data));
     assert.ok(fs.readFileSync(path.join(ana.folder, r.data.path)).equals(phones[i].body), `VID_${i}.MOV holds its own bytes`);
+  }
+  assert.deepEqual(fs.readdirSync(path.join(ana.folder, '.pelorin', '.parts')), [], 'no part file stays');
+});
+
+test('a hashing thread that cannot start fails the upload with 500, at once, and keeps nothing', { timeout: 30_000 }, async (t) => {
+  // Loaded into every thread of the service: the hashing thread ends as it starts.
+  const dir = tmpDir('pelorin-preload-');
+  const preload = path.join(dir, 'no-hashing-thread.js');
+  fs.writeFileSync(preload, "if (!require('node:worker_threads').isMainThread) throw new Error('no thread here');\n");
+  const svc = await startService({ libraries: [{ name: 'Ana' }], env: { NODE_OPTIONS: `--require ${preload}` } });
+  t.after(async () => { await svc.stop(); svc.cleanup(); fs.rmSync(dir, { recursive: true, force: true }); });
+  const ana = svc.libs[0];
+  const p = await pair(ana.port, ana.key, 'Phone');
+  const run = (await request(ana.port, 'POST', '/phone/v1/runs', { key: p.device_key, json: {} })).data.run_id;
+  for (const expect of [true, false]) {
+    const r = await uploadFile(ana.port, p.device_key, run, { name: `IMG_${expect}.JPG`, body: Buffer.from('a small photo'), expect });
+    assert.equal(r.status, 500, JSON.stringify(r.data));
+    assert.equal(r.data.error, 'server_error');
   }
   assert.deepEqual(fs.readdirSync(path.join(ana.folder, '.pelorin', '.parts')), [], 'no part file stays');
 });
