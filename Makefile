@@ -108,8 +108,8 @@ check-all: test
 
 # The suite built with g++ -fsanitize=address,undefined at -O1, without the
 # benchmarks; any report (LeakSanitizer's at exit included) ends the test
-# that made it. Qt is not instrumented, and no report of its own needs a
-# suppression so far.
+# that made it. Qt is not instrumented; the leaks reported from inside a system
+# library are listed in tests/lsan.supp.
 SANITIZE := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 test-asan: setup
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
@@ -119,6 +119,7 @@ test-asan: setup
 	cmake --build $(ASAN_BUILD)
 	QT_QPA_PLATFORM=offscreen \
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j2
 
