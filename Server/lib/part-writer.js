@@ -14,7 +14,7 @@ const fs = require('node:fs');
 const { SlabPool, PAGE } = require('./slab-pool');
 const { Hasher } = require('./hasher');
 
-const PAUSE_ABOVE = 8; // slabs held by one upload (not yet written or not yet hashed) before its socket is paused
+const PAUSE_ABOVE = 24; // slabs held by one upload (not yet written or not yet hashed) before its socket is paused
 const SYNC_EVERY = 32 << 20;
 const MAX_BATCH = 64; // slabs per writev
 

@@ -102,3 +102,18 @@ test('the hashing thread never keeps a process alive', () => {
   assert.equal(r.stdout.trim(), String(3 << 20));
   assert.ok(Date.now() - t0 < 15_000, 'the process ended without waiting for the thread to idle out');
 });
+
+test('a pool lets its slabs go once all have been back a while, and makes new ones when asked again', async () => {
+  const pool = new SlabPool({ slabBytes: SLAB, regionSlabs: 3, keepIdleMs: 50 });
+  const taken = [pool.take(), pool.take(), pool.take(), pool.take()]; // the fourth is made on the spot
+  assert.deepEqual(taken.map((s) => s.aligned), [true, true, true, false]);
+  for (const slab of taken.slice(0, 2)) pool.release(slab);
+  await new Promise((r) => setTimeout(r, 120));
+  assert.ok(pool.free, 'kept while a slab of the region is out');
+  pool.release(taken[2]);
+  pool.release(taken[3]);
+  await new Promise((r) => setTimeout(r, 120));
+  assert.equal(pool.free, null, 'let go once every slab was back for a while');
+  const again = pool.take();
+  assert.ok(again.aligned && !taken.includes(again), 'a new region');
+});
