@@ -93,6 +93,13 @@ for deb in "$@"; do
     step "one profile, then the Hub without a display"
     as_user pelorin-hub setup Ana /home/ana/Photos/Ana || fail "pelorin-hub setup"
     as_user sh -c 'pelorin-hub > /home/ana/hub.log 2>&1 &'
+    # A command run while the Hub is still starting may take the instance lock
+    # first, and the Hub then leaves: the commands below wait for the Hub's
+    # socket, which it opens once it holds the lock.
+    for _ in $(seq 1 60); do
+        [ -S "$root/home/ana/.run/pelorin-hub.sock" ] && break
+        sleep 0.5
+    done
 
     status=
     for _ in $(seq 1 60); do
