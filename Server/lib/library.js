@@ -85,7 +85,7 @@ class Library {
     const period = Math.floor(now / CLOCK_MARK_MS);
     if (!this.ready) return `closed.${this.opens}.${period}`;
     const paused = this.previews && this.previews.diskFull ? 'p' : '';
-    return `${this.opens}.${this.store.changeCount()}${paused}.${period}`;
+    return `${this.opens}.${this.store.changeKey()}${paused}.${period}`;
   }
 
   /** The body of this library's /health answer, made again only when what it says has changed. */

@@ -48,7 +48,7 @@ class PreviewWorker {
     this.automatic = !this.store.readOnlyReason && ['vipsthumbnail', 'ffmpeg', 'ffprobe', 'prlimit', 'ionice'].every(tools.available);
     this.job = null; // the AbortController of the file under way
     this.cancel = null; // of the next step
-    this.emptyAt = null; // the database's change count when the queue was last found empty
+    this.emptyAt = null; // the database's change key when the queue was last found empty
     this.stopped = false;
     if (!this.automatic && !this.store.readOnlyReason) library.log.warn('previews are not made: vipsthumbnail, ffmpeg or ffprobe is missing');
   }
@@ -106,10 +106,10 @@ class PreviewWorker {
   async step() {
     if (!this.open() || this.library.busy()) return this.idleMs;
     // Only this service writes the database, and every file queued for previews is such a write.
-    if (this.store.changeCount() === this.emptyAt) return this.idleMs;
+    if (this.store.changeKey() === this.emptyAt) return this.idleMs;
     const f = this.records.next();
     if (!f) {
-      this.emptyAt = this.store.changeCount();
+      this.emptyAt = this.store.changeKey();
       return this.idleMs;
     }
     if (!(await this.roomLeft())) {

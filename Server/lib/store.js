@@ -119,12 +119,6 @@ class Store {
     return !!this.db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?").get(name);
   }
 
-  /** Rows this connection has written since it opened: grows with every change of the library. */
-  changeCount() {
-    this.changeCountQuery = this.changeCountQuery || this.db.prepare('SELECT total_changes() AS n').pluck();
-    return this.changeCountQuery.get();
-  }
-
   /**
    * A text that changes whenever the database may have changed: rows written by
    * this connection, or anything another one committed. Same text, same answers.
