@@ -118,4 +118,13 @@ function text(v, max = 80) {
   return v.replace(/[\u0000-\u001f\u007f]/g, ' ').trim().slice(0, max);
 }
 
-module.exports = { HttpError, sendJson, sendJsonBytes, sendJsonInPieces, sendError, readJson, count, code, text, JSON_BODY_LIMIT };
+/** Whether a peer address is this computer's loopback (127.0.0.0/8, ::1, or either mapped into IPv6). */
+function isLoopback(address) {
+  if (typeof address !== 'string') return false;
+  const a = address.startsWith('::ffff:') ? address.slice(7) : address;
+  return a === '::1' || /^127\.\d{1,3}\.\d{1,3}\.\d{1,3}$/.test(a);
+}
+
+module.exports = {
+  HttpError, sendJson, sendJsonBytes, sendJsonInPieces, sendError, readJson, count, code, text, isLoopback, JSON_BODY_LIMIT,
+};

@@ -9,7 +9,8 @@ const fs = require('node:fs');
 const { Library } = require('./library');
 const { readLibrariesFile } = require('./config');
 const { logger } = require('./log');
-const { sendJson, sendJsonBytes, sendError, HttpError } = require('./http-util');
+const { sendJson, sendJsonBytes, sendError, HttpError, isLoopback } = require('./http-util');
+const { HealthDoor } = require('./health-door');
 const galleryApi = require('./gallery-api');
 const phoneApi = require('./phone-api');
 const webGallery = require('./web-gallery');
@@ -124,6 +125,7 @@ class Service {
       if (b.server) {
         closing.push(new Promise((r) => b.server.close(() => r())));
         b.server.closeAllConnections();
+        b.door.closeAll();
       }
       log.info(`no longer serving port ${b.port} (${b.label})`);
     }
@@ -157,6 +159,7 @@ class Service {
       server.on('request', handler);
       server.on('checkContinue', (req, res) => { req.expectsContinue = true; handler(req, res); });
       server.on('clientError', (err, socket) => answerParseError(err, socket));
+      binding.door = new HealthDoor(server, () => (this.stopping ? null : binding.library.healthAnswer()));
       server.once('error', (err) => {
         log.error(`port ${binding.port} (${binding.label}): ${err.code || err.message}`);
         if (mustSucceed) { reject(err); return; }
@@ -339,7 +342,11 @@ class Service {
       closing.push(new Promise((r) => b.server.close(() => r())));
     }
     for (const lib of this.libraries.values()) lib.stop();
-    for (const b of this.bindings) if (b.server) b.server.closeAllConnections();
+    for (const b of this.bindings) {
+      if (!b.server) continue;
+      b.server.closeAllConnections();
+      b.door.closeAll();
+    }
     await Promise.race([Promise.all(closing), new Promise((r) => setTimeout(r, 1500).unref())]);
     log.info(`stopped at ${iso()}`);
   }
@@ -378,11 +385,4 @@ function forThisComputer(p) {
   return p === '/gallery' || p.startsWith('/gallery/') || p === '/hub/busy' || p.startsWith('/hub/');
 }
 
-/** Whether a peer address is this computer's loopback (127.0.0.0/8, ::1, or either mapped into IPv6). */
-function isLoopback(address) {
-  if (typeof address !== 'string') return false;
-  const a = address.startsWith('::ffff:') ? address.slice(7) : address;
-  return a === '::1' || /^127\.\d{1,3}\.\d{1,3}\.\d{1,3}$/.test(a);
-}
-
-module.exports = { Service, isLoopback };
+module.exports = { Service };

@@ -23,12 +23,12 @@ LoopbackConnections& LoopbackConnections::shared()
     return *connections;
 }
 
-QTcpSocket* LoopbackConnections::take(const QHostAddress& host, quint16 port)
+QTcpSocket* LoopbackConnections::take(const QHostAddress& host, quint16 port, LoopbackLane lane)
 {
     // The most recently used first: the least likely to be closing.
     for (qsizetype i = m_idle.size() - 1; i >= 0; --i) {
         QTcpSocket* socket = m_idle.at(i).socket;
-        if (socket->peerPort() != port || socket->peerAddress() != host)
+        if (m_idle.at(i).lane != lane || socket->peerPort() != port || socket->peerAddress() != host)
             continue;
         m_idle.removeAt(i);
         disconnect(socket, nullptr, this, nullptr);
@@ -41,14 +41,14 @@ QTcpSocket* LoopbackConnections::take(const QHostAddress& host, quint16 port)
     return nullptr;
 }
 
-void LoopbackConnections::give(QTcpSocket* socket)
+void LoopbackConnections::give(QTcpSocket* socket, LoopbackLane lane)
 {
     if (socket->state() != QAbstractSocket::ConnectedState) {
         socket->deleteLater();
         return;
     }
     socket->setParent(this);
-    m_idle.append(Idle{socket, std::chrono::steady_clock::now()});
+    m_idle.append(Idle{socket, lane, std::chrono::steady_clock::now()});
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { drop(socket); });
     if (!m_sweep.isActive())

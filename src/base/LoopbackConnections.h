@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoopbackHttp.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -20,10 +22,10 @@ public:
     // Owned by the application.
     static LoopbackConnections& shared();
 
-    // A connected idle socket to `host`:`port`, now the caller's; or none.
-    QTcpSocket* take(const QHostAddress& host, quint16 port);
-    // Keeps a connected socket whose last answer has been read whole.
-    void give(QTcpSocket* socket);
+    // A connected idle socket of `lane` to `host`:`port`, now the caller's; or none.
+    QTcpSocket* take(const QHostAddress& host, quint16 port, LoopbackLane lane = LoopbackLane::shared);
+    // Keeps a connected socket whose last answer has been read whole, for `lane`.
+    void give(QTcpSocket* socket, LoopbackLane lane = LoopbackLane::shared);
     // Closes the idle connections to `port`: they may lead to a service that
     // is ending while a new one starts there.
     void forget(quint16 port);
@@ -32,6 +34,7 @@ public:
 private:
     struct Idle {
         QTcpSocket* socket;
+        LoopbackLane lane;
         std::chrono::steady_clock::time_point since;
     };
 

@@ -67,6 +67,7 @@ struct Prepared {
     bool bodyless = false;
     bool repeatable = false;
     std::chrono::milliseconds limit{};
+    LoopbackLane lane = LoopbackLane::shared;
 };
 
 // One try of `prepared` on a kept connection (the first) or a new one; the
@@ -75,7 +76,7 @@ void attempt(std::shared_ptr<const Prepared> prepared, QObject* context, bool fi
              std::function<void(LoopbackAnswer)> done)
 {
     LoopbackConnections& connections = LoopbackConnections::shared();
-    QTcpSocket* kept = firstTry ? connections.take(prepared->host, prepared->port) : nullptr;
+    QTcpSocket* kept = firstTry ? connections.take(prepared->host, prepared->port, prepared->lane) : nullptr;
     auto* exchange = new LoopbackExchange(kept, prepared->bytes, prepared->bodyless, prepared->limit);
     exchange->setParent(context);
     QObject::connect(exchange, &LoopbackExchange::finished, exchange,
@@ -84,7 +85,7 @@ void attempt(std::shared_ptr<const Prepared> prepared, QObject* context, bool fi
                          const HttpAnswerParser& answer = exchange->answer();
                          if (exchange->error().isEmpty() && answer.progress() == HttpAnswerParser::Progress::done) {
                              if (QTcpSocket* socket = exchange->takeKeptSocket())
-                                 LoopbackConnections::shared().give(socket);
+                                 LoopbackConnections::shared().give(socket, prepared->lane);
                              done(LoopbackAnswer{.status = answer.status(), .body = answer.body(), .error = {}});
                              return;
                          }
@@ -136,7 +137,8 @@ void send(LoopbackRequest request, QObject* context, std::function<void(Loopback
                                                         .bytes = requestBytes(request, host),
                                                         .bodyless = request.method == "HEAD",
                                                         .repeatable = request.method == "GET",
-                                                        .limit = request.limit});
+                                                        .limit = request.limit,
+                                                        .lane = request.lane});
     attempt(std::move(prepared), context, true, std::move(done));
 }
 

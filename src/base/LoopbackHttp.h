@@ -8,6 +8,11 @@
 #include <chrono>
 #include <functional>
 
+// Requests of one lane share their kept connections only with each other.
+// The health poll keeps a connection of its own: the service answers a
+// connection that carries nothing but health requests below its HTTP layer.
+enum class LoopbackLane { shared, health };
+
 // One request to a backup service on this computer.
 struct LoopbackRequest {
     QByteArray method = "GET";
@@ -23,6 +28,7 @@ struct LoopbackRequest {
     QByteArray body;
     // The request ends when no byte moved for this long.
     std::chrono::milliseconds limit{10000};
+    LoopbackLane lane = LoopbackLane::shared;
 };
 
 struct LoopbackAnswer {
@@ -37,7 +43,7 @@ struct LoopbackAnswer {
 // The Hub's HTTP client for its own backup service: plain HTTP/1.1 on the
 // main thread, no proxy, no cookies, no cache, redirects not followed.
 // Connections are kept between requests, one request at a time on each, so
-// the health poll and the refresh passes reuse theirs; a request that finds
+// the health poll and the refresh passes reuse theirs (each lane its own); a request that finds
 // its kept connection closed by the service is sent again once on a new
 // one when it is a GET.
 namespace LoopbackHttp {

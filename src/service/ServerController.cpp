@@ -344,7 +344,7 @@ void ServerController::pollHealth()
     LoopbackHttp::send(
         LoopbackRequest{.method = "GET", .host = QStringLiteral("127.0.0.1"), .port = m_config.port(),
                         .target = "/health", .authorization = {}, .contentType = {}, .body = {},
-                        .limit = m_timing.healthTimeout},
+                        .limit = m_timing.healthTimeout, .lane = LoopbackLane::health},
         this, [this, generation](const LoopbackAnswer& answer) {
             // An answer for a child that has gone since, or after a stop, is stale.
             if (!m_process || m_userStopped || generation != m_processGeneration)

@@ -76,10 +76,11 @@ LoopbackAnswer sendAndWait(LoopbackRequest request)
     return QCoro::waitFor(LoopbackHttp::send(std::move(request)));
 }
 
-LoopbackRequest get(quint16 port, const QByteArray& target, std::chrono::milliseconds limit = 5s)
+LoopbackRequest get(quint16 port, const QByteArray& target, std::chrono::milliseconds limit = 5s,
+                    LoopbackLane lane = LoopbackLane::shared)
 {
     return LoopbackRequest{.method = "GET", .host = u"127.0.0.1"_s, .port = port, .target = target,
-                           .authorization = {}, .contentType = {}, .body = {}, .limit = limit};
+                           .authorization = {}, .contentType = {}, .body = {}, .limit = limit, .lane = lane};
 }
 
 } // namespace
@@ -169,15 +170,17 @@ private Q_SLOTS:
         }
     }
 
-    // The health poll and the passes reuse one connection; the request
-    // carries what was asked, and nothing else.
+    // The passes reuse one connection and the health poll another, each
+    // kept for its lane; the request carries what was asked, and nothing else.
     void requestsShareAKeptConnection()
     {
+        // Each answer says the request's place on its connection.
         ScriptedServer server([](const QByteArray&, int index) {
             return ScriptedServer::Turn{.bytes = answer(QByteArray::number(index)), .close = false, .silent = false};
         });
+        const auto health = [&] { return sendAndWait(get(server.port(), "/health", 5s, LoopbackLane::health)); };
         for (int i = 0; i < 3; ++i) {
-            const LoopbackAnswer reply = sendAndWait(get(server.port(), "/health"));
+            const LoopbackAnswer reply = health();
             QCOMPARE(reply.status, 200);
             QCOMPARE(reply.body, QByteArray::number(i));
         }
@@ -186,14 +189,16 @@ private Q_SLOTS:
         rename.authorization = "Bearer k";
         rename.contentType = "application/json";
         rename.body = R"({"name":"x"})";
-        QCOMPARE(sendAndWait(rename).status, 200);
-        QCOMPARE(server.connections, 1);
+        QCOMPARE(sendAndWait(rename).body, "0");
+        QCOMPARE(health().body, "3");
+        QCOMPARE(sendAndWait(get(server.port(), "/gallery/devices")).body, "1");
+        QCOMPARE(server.connections, 2);
         QCOMPARE(server.requests.first(), "GET /health HTTP/1.1\r\nHost: 127.0.0.1:"_ba
                                               + QByteArray::number(server.port()) + "\r\n\r\n");
-        QCOMPARE(server.requests.last(), "PATCH /gallery/devices/a%20b HTTP/1.1\r\nHost: 127.0.0.1:"_ba
-                                             + QByteArray::number(server.port())
-                                             + "\r\nAuthorization: Bearer k\r\nContent-Type: application/json\r\n"
-                                               "Content-Length: 12\r\n\r\n");
+        QCOMPARE(server.requests.at(3), "PATCH /gallery/devices/a%20b HTTP/1.1\r\nHost: 127.0.0.1:"_ba
+                                            + QByteArray::number(server.port())
+                                            + "\r\nAuthorization: Bearer k\r\nContent-Type: application/json\r\n"
+                                              "Content-Length: 12\r\n\r\n");
     }
 
     // A kept connection the service closes as the next request leaves: a

@@ -260,7 +260,8 @@ private Q_SLOTS:
         // The service ends the quiet run: the Hub quits and the new program
         // takes its place with the service.
         QVERIFY2(waitFor(logFile, log, "[Hub] relaunching on the new program"), log.constData());
-        QVERIFY(hub.waitForFinished(longWaitMs));
+        // It may have ended already while the log was read (waitForFinished() is false then).
+        QVERIFY(hub.state() == QProcess::NotRunning || hub.waitForFinished(longWaitMs));
         QCOMPARE(hub.exitStatus(), QProcess::NormalExit);
         QCOMPARE(hub.exitCode(), 0);
         QVERIFY2(waitFor(logFile, log, "[Hub] started the new program"), log.constData());
