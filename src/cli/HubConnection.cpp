@@ -1,6 +1,7 @@
 #include "HubConnection.h"
 
 #include "CommandOutput.h"
+#include "Interrupt.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,7 +14,6 @@ namespace {
 constexpr int connectWaitMs = 2000;
 // How often the wait looks at Ctrl-C.
 constexpr int readSliceMs = 200;
-constexpr int interrupted = 130;
 
 // Passes one answer line on; its exit status when it is the last.
 std::optional<int> answer(const QByteArray& line, CommandOutput& output)
@@ -48,7 +48,7 @@ std::optional<int> run(const QString& socketPath, const CommandProtocol::Request
         }
         if (output.gone()) {
             socket.abort();
-            return interrupted;
+            return Interrupt::exitStatus;
         }
         if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0)
             return 1;

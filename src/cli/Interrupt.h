@@ -4,6 +4,9 @@
 // waiting command ends its wait and stops what it started.
 namespace Interrupt {
 
+// The exit status of a command that Ctrl-C ended, as a shell gives it.
+inline constexpr int exitStatus = 130;
+
 void install();
 bool requested();
 

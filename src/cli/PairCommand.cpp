@@ -5,6 +5,7 @@
 #include "CommandUsage.h"
 #include "ConfigStore.h"
 #include "HubModel.h"
+#include "Interrupt.h"
 #include "Loc.h"
 #include "PairWaitModel.h"
 #include "PairingCodeChoice.h"
@@ -25,7 +26,6 @@ namespace {
 
 // How often the wait looks whether whoever asked is still there.
 constexpr std::chrono::milliseconds presenceCheck{250};
-constexpr int interrupted = 130;
 
 void printCode(CommandOutput& output, const QString& payload)
 {
@@ -132,7 +132,7 @@ QCoro::Task<int> run(QStringList arguments, CommandContext& context, CommandOutp
     while (!model.connectedName()) {
         if (output.gone()) {
             model.stop();
-            co_return interrupted;
+            co_return Interrupt::exitStatus;
         }
         co_await qCoro(&model, &PairWaitModel::connectedNameChanged, presenceCheck);
     }

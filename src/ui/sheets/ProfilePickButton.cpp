@@ -13,7 +13,7 @@ namespace {
 
 constexpr int avatarSize = 28;
 constexpr int rowHeight = 48;
-constexpr qreal cornerRadius = 10;
+constexpr qreal pickCornerRadius = 10;
 
 } // namespace
 
@@ -48,8 +48,8 @@ void ProfilePickButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
-    shape.addRoundedRect(box, cornerRadius, cornerRadius);
+    shape.addRoundedRect(box, pickCornerRadius, pickCornerRadius);
     const bool lit = underMouse() || hasFocus() || isDown();
     painter.fillPath(shape, lit ? Aurora::hairline : Aurora::panel);
-    FullWidthButton::paintFocusRing(painter, *this, box, cornerRadius, QPen(Aurora::iris, 1.5));
+    FullWidthButton::paintFocusRing(painter, *this, box, pickCornerRadius, QPen(Aurora::iris, 1.5));
 }
