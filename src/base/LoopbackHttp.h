@@ -43,9 +43,9 @@ struct LoopbackAnswer {
 // The Hub's HTTP client for its own backup service: plain HTTP/1.1 on the
 // main thread, no proxy, no cookies, no cache, redirects not followed.
 // Connections are kept between requests, one request at a time on each, so
-// the health poll and the refresh passes reuse theirs (each lane its own); a request that finds
-// its kept connection closed by the service is sent again once on a new
-// one when it is a GET.
+// the health poll and the refresh passes reuse theirs (each lane its own); a
+// request that finds its kept connection closed by the service is sent again
+// once on a new one when it is a GET.
 namespace LoopbackHttp {
 
 // How long an idle connection is kept: less than the service keeps it.

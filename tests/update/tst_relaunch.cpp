@@ -186,6 +186,14 @@ private Q_SLOTS:
         QCOMPARE(run({u"profile"_s, u"add"_s, u"Ana"_s, path(u"Ana"_s)}), 0);
     }
 
+    // A copy that a failed check left running (the relaunched one, which no
+    // QProcess of this test owns, names itself in the lock file) ends here.
+    void cleanup()
+    {
+        if (const qint64 holder = lockHolder(); holder > 0 && processIsRunning(holder))
+            ::kill(pid_t(holder), SIGTERM);
+    }
+
     // Under its own user unit the Hub leaves the new start to the unit, which
     // would end a detached copy along with the old one.
     void knowsItsOwnUserUnit_data()
