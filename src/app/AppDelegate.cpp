@@ -5,6 +5,7 @@
 #include "LaunchSteps.h"
 #include "Loc.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QThread>
 
@@ -17,6 +18,10 @@ namespace {
 constexpr int holderReads = 20;
 constexpr int holderReadPauseMs = 100;
 constexpr int activationTimeoutMs = 10'000;
+// How long a Hub waits for a command of the command line that holds the lock,
+// and how often it looks again.
+constexpr int commandWaitMs = 60'000;
+constexpr int commandLookMs = 200;
 
 bool processIsRunning(int pid)
 {
@@ -43,7 +48,7 @@ bool AppDelegate::isLoginLaunch(const QStringList& arguments)
 bool AppDelegate::willFinishLaunching()
 {
     m_launchedAtLogin = isLoginLaunch(m_options.arguments);
-    if (!m_lock.acquire(m_options.appPath, int(::getpid())))
+    if (!takeLock())
         return false;
     qCInfo(hubLog).noquote() << QStringLiteral("[Hub] this copy runs the backup server: %1 (opened %2)")
                                     .arg(m_options.appPath,
@@ -52,6 +57,27 @@ bool AppDelegate::willFinishLaunching()
     m_channel = new ActivationChannel(m_options.socketPath, this);
     connect(m_channel, &ActivationChannel::activateRequested, this, &AppDelegate::reopen);
     m_channel->listen();
+    return true;
+}
+
+bool AppDelegate::takeLock()
+{
+    // A command that acts on its own (no Hub ran when it started) holds the
+    // lock for as long as it runs: seconds, or a pairing's wait for a phone.
+    // The Hub starts once it ends rather than leave, as it would for a Hub.
+    const QDeadlineTimer deadline(commandWaitMs);
+    int waitingFor = 0;
+    while (!m_lock.acquire(m_options.appPath, int(::getpid()))) {
+        const std::optional<InstanceLock::Holder> holder = m_lock.holder();
+        if (!holder || !holder->command || deadline.hasExpired())
+            return false;
+        if (holder->pid != waitingFor) {
+            waitingFor = holder->pid;
+            qCInfo(hubLog).noquote()
+                << QStringLiteral("[Hub] a command (pid %1) holds the lock; starting once it ends").arg(waitingFor);
+        }
+        QThread::msleep(commandLookMs);
+    }
     return true;
 }
 

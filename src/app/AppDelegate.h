@@ -31,8 +31,9 @@ public:
     // True when the Hub was started by the autostart entry.
     static bool isLoginLaunch(const QStringList& arguments);
 
-    // Takes the lock. False when another copy runs: the caller then hands
-    // over with handOverToRunningCopy() and ends with exit status 0.
+    // Takes the lock, once a command of the command line that holds it has
+    // ended. False when another copy runs: the caller then hands over with
+    // handOverToRunningCopy() and ends with exit status 0.
     bool willFinishLaunching();
 
     // Puts up the tray icon, writes the libraries file, starts the service
@@ -58,6 +59,9 @@ public:
     ActivationChannel* channel() const { return m_channel; }
 
 private:
+    // Takes the lock, after a command of the command line that holds it.
+    bool takeLock();
+
     LaunchSteps& m_steps;
     Options m_options;
     InstanceLock m_lock;

@@ -31,7 +31,7 @@ void InstanceLock::release()
     }
 }
 
-bool InstanceLock::acquire(const QString& appPath, int pid)
+bool InstanceLock::acquire(const QString& appPath, int pid, Role role)
 {
     if (m_fd >= 0)
         return true;
@@ -49,7 +49,8 @@ bool InstanceLock::acquire(const QString& appPath, int pid)
         ::close(fd);
         return false;
     }
-    const QByteArray text = QByteArray::number(pid) + '\n' + appPath.toUtf8() + '\n';
+    const QByteArray text = QByteArray::number(pid) + '\n' + appPath.toUtf8() + '\n'
+        + (role == Role::command ? "command\n" : "");
     if (::ftruncate(fd, 0) == 0) {
         [[maybe_unused]] const ssize_t written = ::pwrite(fd, text.constData(), size_t(text.size()), 0);
     }
@@ -88,5 +89,5 @@ std::optional<InstanceLock::Holder> InstanceLock::parseHolder(const QByteArray& 
     const QString appPath = QString::fromUtf8(pieces[1]);
     if (appPath.isEmpty())
         return std::nullopt;
-    return Holder{int(value), appPath};
+    return Holder{int(value), appPath, pieces.size() > 2 && pieces[2] == "command"};
 }

@@ -12,8 +12,11 @@ public:
     struct Holder {
         int pid = 0;
         QString appPath;
+        // A command of the command line acting on its own, which lets go as it ends.
+        bool command = false;
         bool operator==(const Holder&) const = default;
     };
+    enum class Role { hub, command };
 
     explicit InstanceLock(QString path);
     ~InstanceLock();
@@ -23,7 +26,7 @@ public:
     // True when this process holds the lock afterwards, or when the lock file
     // could not be opened at all (the copy then runs unprotected); false when
     // another process holds it.
-    bool acquire(const QString& appPath, int pid);
+    bool acquire(const QString& appPath, int pid, Role role = Role::hub);
 
     // Lets another process take the lock; harmless when not held.
     void release();
@@ -31,7 +34,7 @@ public:
     // The running copy recorded in the lock file, if the file reads as one.
     std::optional<Holder> holder() const;
 
-    // Reads lock-file text: "<pid>\n<appPath>\n".
+    // Reads lock-file text: "<pid>\n<appPath>\n", then "command\n" for a command.
     static std::optional<Holder> parseHolder(const QByteArray& text);
 
     QString path() const { return m_path; }

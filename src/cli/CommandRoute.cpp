@@ -44,7 +44,7 @@ CommandRoute::CommandRoute()
     : m_lock(QFileInfo(ConfigStore::configFileURL()).path() + u"/hub.lock"_s)
     , m_output(terminal())
 {
-    if (m_lock.acquire(QCoreApplication::applicationFilePath(), int(::getpid())))
+    if (m_lock.acquire(QCoreApplication::applicationFilePath(), int(::getpid()), InstanceLock::Role::command))
         m_local = std::make_unique<LocalContext>();
 }
 

@@ -14,18 +14,21 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("pid");
         QTest::addColumn<QString>("appPath");
-        QTest::newRow("written form") << QByteArray("812\n/opt/pelorin/pelorin-hub\n") << 812 << "/opt/pelorin/pelorin-hub";
-        QTest::newRow("no final line feed") << QByteArray("812\n/a b/hub") << 812 << "/a b/hub";
-        QTest::newRow("plus sign") << QByteArray("+812\n/x\n") << 812 << "/x";
-        QTest::newRow("largest pid") << QByteArray("2147483647\n/x\n") << 2147483647 << "/x";
-        QTest::newRow("no line feed") << QByteArray("812") << 0 << "";
-        QTest::newRow("zero") << QByteArray("0\n/x\n") << 0 << "";
-        QTest::newRow("negative") << QByteArray("-5\n/x\n") << 0 << "";
-        QTest::newRow("overflows 32 bits") << QByteArray("2147483648\n/x\n") << 0 << "";
-        QTest::newRow("space before digits") << QByteArray(" 812\n/x\n") << 0 << "";
-        QTest::newRow("sign alone") << QByteArray("+\n/x\n") << 0 << "";
-        QTest::newRow("empty path") << QByteArray("812\n\n") << 0 << "";
-        QTest::newRow("truncated file") << QByteArray("") << 0 << "";
+        QTest::addColumn<bool>("command");
+        QTest::newRow("written form") << QByteArray("812\n/opt/pelorin/pelorin-hub\n") << 812 << "/opt/pelorin/pelorin-hub" << false;
+        QTest::newRow("no final line feed") << QByteArray("812\n/a b/hub") << 812 << "/a b/hub" << false;
+        QTest::newRow("plus sign") << QByteArray("+812\n/x\n") << 812 << "/x" << false;
+        QTest::newRow("largest pid") << QByteArray("2147483647\n/x\n") << 2147483647 << "/x" << false;
+        QTest::newRow("no line feed") << QByteArray("812") << 0 << "" << false;
+        QTest::newRow("zero") << QByteArray("0\n/x\n") << 0 << "" << false;
+        QTest::newRow("negative") << QByteArray("-5\n/x\n") << 0 << "" << false;
+        QTest::newRow("overflows 32 bits") << QByteArray("2147483648\n/x\n") << 0 << "" << false;
+        QTest::newRow("space before digits") << QByteArray(" 812\n/x\n") << 0 << "" << false;
+        QTest::newRow("sign alone") << QByteArray("+\n/x\n") << 0 << "" << false;
+        QTest::newRow("empty path") << QByteArray("812\n\n") << 0 << "" << false;
+        QTest::newRow("truncated file") << QByteArray("") << 0 << "" << false;
+        QTest::newRow("a command") << QByteArray("812\n/x\ncommand\n") << 812 << "/x" << true;
+        QTest::newRow("another third line") << QByteArray("812\n/x\ncommander\n") << 812 << "/x" << false;
     }
 
     void parseHolder()
@@ -33,6 +36,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, text);
         QFETCH(int, pid);
         QFETCH(QString, appPath);
+        QFETCH(bool, command);
         const auto holder = InstanceLock::parseHolder(text);
         if (pid == 0) {
             QVERIFY(!holder);
@@ -40,6 +44,7 @@ private Q_SLOTS:
             QVERIFY(holder);
             QCOMPARE(holder->pid, pid);
             QCOMPARE(holder->appPath, appPath);
+            QCOMPARE(holder->command, command);
         }
     }
 
@@ -76,8 +81,8 @@ private Q_SLOTS:
         QCOMPARE(second.holder()->pid, 100);
 
         first.reset();
-        QVERIFY(second.acquire("/second", 200));
-        QCOMPARE(second.holder(), (InstanceLock::Holder{200, "/second"}));
+        QVERIFY(second.acquire("/second", 200, InstanceLock::Role::command));
+        QCOMPARE(second.holder(), (InstanceLock::Holder{200, "/second", true}));
     }
 
     void unopenableLockFileRunsUnprotected()

@@ -115,6 +115,34 @@ private Q_SLOTS:
         QCOMPARE(next->state(), QProcess::Running);
     }
 
+    // A command of the command line that acts on its own holds the lock
+    // while it runs: a Hub started meanwhile (at login, say) waits for it.
+    void aHubStartedUnderACommandRunsOnceItEnds()
+    {
+        QVERIFY(QDir().mkpath(hubFolder()));
+        const QString lockPath = hubFolder() + "/hub.lock";
+        QProcess command;
+        command.start("flock", {"--nonblock", "--close", lockPath, "sleep", "60"});
+        QVERIFY(command.waitForStarted());
+        QTest::qWait(300);
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(command.processId()) + "\n/usr/bin/pelorin-hub\ncommand\n");
+        lock.close();
+
+        QProcess* hub = startHub({"--login"});
+        QByteArray log;
+        QVERIFY2(waitForLine(hub, QStringLiteral("[Hub] a command (pid %1) holds the lock").arg(command.processId()), log),
+                 log.constData());
+        QTest::qWait(500);
+        QCOMPARE(hub->state(), QProcess::Running);
+        command.kill();
+        command.waitForFinished();
+        QVERIFY2(waitForLine(hub, "[Hub] this copy runs the backup server", log), log.constData());
+        QVERIFY(waitForLine(hub, "[Hub] launch shows:", log));
+        QVERIFY(!log.contains("already open"));
+    }
+
     void unreadableHolderEndsInTheAlert_data()
     {
         QTest::addColumn<QByteArray>("content");
