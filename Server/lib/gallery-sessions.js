@@ -65,6 +65,13 @@ class GallerySessions {
     return !!s && s.expires >= now && s.port === port;
   }
 
+  /** Ends the sessions opened on `port`: the port no longer serves this library. */
+  dropPort(port) {
+    let dropped = false;
+    for (const [k, s] of this.sessions) if (s.port === port) { this.sessions.delete(k); dropped = true; }
+    if (dropped) this.save();
+  }
+
   dropExpired(now) {
     for (const [k, s] of this.sessions) if (s.expires < now) this.sessions.delete(k);
   }

@@ -122,6 +122,9 @@ class Service {
       if (entry) { if (entry.name) b.library.title = entry.name; continue; }
       b.removed = true;
       this.bindings.splice(this.bindings.indexOf(b), 1);
+      // What was handed out for this library on this port opens nothing there any more, whoever the port serves next.
+      this.tickets.dropPort(b.port);
+      b.library.gallerySessions.dropPort(b.port);
       if (b.server) {
         closing.push(new Promise((r) => b.server.close(() => r())));
         b.server.closeAllConnections();

@@ -66,7 +66,7 @@ async function handle(ctx, req, res) {
     const ticket = ctx.url.searchParams.get('ticket');
     if (token !== null || ticket !== null) {
       const valid = ticket !== null
-        ? ctx.service.tickets.redeem(ticket, ctx.binding.port)
+        ? ctx.service.tickets.redeem(ticket, ctx.binding.library, ctx.binding.port)
         : keys.sameSecret(token, ctx.binding.keyFn()); // the older form, with the key itself
       if (!valid) return page(res, 401, lang, t.title, `<main><p class="note">${esc(t.denied)}</p></main>`);
       const sid = ctx.binding.library.gallerySessions.open(ctx.binding.port);
@@ -116,7 +116,7 @@ function sendText(res, type, text) {
 function issueTicket(ctx, req, res) {
   req.resume();
   if (!keys.sameSecret(keys.bearer(req), ctx.binding.keyFn())) throw new HttpError(401, 'unauthorized');
-  const ticket = ctx.service.tickets.issue(ctx.binding.port);
+  const ticket = ctx.service.tickets.issue(ctx.binding.library, ctx.binding.port);
   sendJson(res, 201, { ticket, expires_in: Math.ceil(ctx.service.cfg.ticketMs / 1000) });
 }
 

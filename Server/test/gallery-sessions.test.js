@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
-const { SERVER_DIR, startService, request, waitFor } = require('./helpers');
+const { SERVER_DIR, startService, request, waitFor, token, writeKey, freePort } = require('./helpers');
 
 /** The same service started again on the same folders and ports. */
 async function restart(svc) {
@@ -60,4 +60,30 @@ test('a damaged sessions file is set aside, and a new session works', async (t) 
   const ticket = (await request(ana.port, 'POST', '/hub/gallery-ticket', { key: ana.key })).data.ticket;
   const cookie = (await request(ana.port, 'GET', `/gallery?ticket=${ticket}`)).headers['set-cookie'][0].split(';')[0];
   assert.equal((await request(ana.port, 'GET', '/gallery', { headers: { Cookie: cookie } })).status, 200);
+});
+
+test('a ticket or a tab of one library opens nothing once its port is given to another library', async (t) => {
+  const svc = await startService({ libraries: [{ name: 'Bea' }] });
+  t.after(async () => { await svc.stop(); svc.cleanup(); });
+  const [bea] = svc.libs;
+  const cara = { folder: path.join(svc.root, 'cara'), key: token() };
+  fs.mkdirSync(cara.folder);
+  writeKey(cara.folder, cara.key);
+  const elsewhere = await freePort();
+  const list = async (people) => {
+    fs.writeFileSync(svc.env.LIBRARIES_FILE, JSON.stringify({ version: 1, people }));
+    assert.equal((await request(svc.main.port, 'POST', '/hub/reload', { key: svc.main.key })).status, 200);
+  };
+  const ticket = async () => (await request(bea.port, 'POST', '/hub/gallery-ticket', { key: bea.key })).data.ticket;
+  const tab = (await request(bea.port, 'GET', `/gallery?ticket=${await ticket()}`)).headers['set-cookie'][0].split(';')[0];
+  const unused = await ticket();
+
+  // Bea moves to another port and Cara takes hers; then Bea comes back to it.
+  await list([{ folder: bea.folder, id: 'bea', name: 'Bea', port: elsewhere }, { folder: cara.folder, id: 'cara', name: 'Cara', port: bea.port }]);
+  assert.equal((await request(bea.port, 'GET', `/gallery?ticket=${unused}`)).status, 401, 'Bea\'s ticket on Cara\'s port');
+  assert.equal((await request(bea.port, 'GET', '/gallery', { headers: { Cookie: tab } })).status, 401, 'Bea\'s tab on Cara\'s port');
+  await list([{ folder: bea.folder, id: 'bea', name: 'Bea', port: bea.port }]);
+  assert.equal((await request(bea.port, 'GET', '/gallery', { headers: { Cookie: tab } })).status, 401, 'a tab from before the move');
+  const kept = JSON.parse(fs.readFileSync(path.join(bea.folder, '.pelorin', 'gallery-sessions.json'), 'utf8'));
+  assert.deepEqual(kept.sessions, []);
 });
