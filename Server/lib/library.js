@@ -13,6 +13,7 @@ const fsp = require('node:fs/promises');
 const path = require('node:path');
 const crypto = require('node:crypto');
 const { Store } = require('./store');
+const { takeInPlaced } = require('./placing');
 const { LibraryLock } = require('./library-lock');
 const { verifyDelay } = require('./verify-pace');
 const { GallerySessions } = require('./gallery-sessions');
@@ -165,11 +166,16 @@ class Library {
       this.partsDir = this.fixedPartsDir || path.join(dataDir, '.parts');
       this.stagingDir = this.fixedStagingDir || path.join(dataDir, '.staging');
       for (const d of [this.partsDir, this.stagingDir]) fs.mkdirSync(d, { recursive: true, mode: 0o700 });
-      cleanFolder(this.partsDir); // half files of an earlier process
       cleanFolder(this.stagingDir);
       store = new Store(dbPath);
+      // A read-only library records nothing: what an earlier process left in its parts folder waits for a writable open.
+      if (!store.readOnlyReason) {
+        takeInPlaced(this, store, this.partsDir);
+        cleanFolder(this.partsDir); // half files of an earlier process
+      }
       this.gallerySessions.load(dataDir);
     } catch (e) {
+      if (store) store.close();
       if (lock) lock.release();
       this.setUnavailable(`database not available (${e.code || e.message})`);
       return;

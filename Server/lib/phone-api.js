@@ -8,10 +8,10 @@
 // that library with its device key; a listed library's own port only knows
 // that library.
 
-const fs = require('node:fs');
 const path = require('node:path');
 const crypto = require('node:crypto');
 const { PartWriter } = require('./part-writer');
+const { placeOrFail } = require('./placing');
 const { RefusalLimiter } = require('./refusal-limiter');
 const { HttpError, sendJson, sendJsonInPieces, readJson, count, code, text } = require('./http-util');
 const { HashListScanner } = require('./hash-list-scanner');
@@ -416,7 +416,9 @@ async function upload(ctx, req, res, library, device, runId) {
     if (got.bytes !== size) { writer.abort(); return sendJson(res, 400, { error: 'incomplete' }); }
     if (got.sha256 !== sha) { writer.abort(); return sendJson(res, 422, { error: 'hash_mismatch' }); }
     ctx.service.runTouched(runId);
-    return sendJson(res, ...placeOrFail(library, store, part, { sha, name, size, runId, device, taken: takenDay(params.get('taken_at')) }));
+    return sendJson(res, ...placeOrFail(library, store, part, {
+      sha, name, size, media: mediaOf(name), runId, device, taken: takenDay(params.get('taken_at')),
+    }));
   } catch (e) {
     writer.abort();
     if (aborted && !(e instanceof HttpError)) return; // cut off: nobody is there to answer
@@ -426,112 +428,12 @@ async function upload(ctx, req, res, library, device, runId) {
   }
 }
 
-/**
- * Moves a verified part file into the library, synchronously (so a stop signal
- * cannot fall between the move and the record): YYYY/MM/<name>, with " (n)"
- * added when the name is taken; a damaged copy is replaced in place; a file
- * the library had lost (removed from the folder) is stored again, as new.
- */
-function place(library, store, part, f) {
-  const existing = store.fileBySha(f.sha);
-  if (existing && !existing.missing_at) {
-    if (!existing.damaged_at) { unlinkQuiet(part); store.duplicate(f.runId); return [200, { status: 'duplicate', file_id: existing.id }]; }
-    fs.renameSync(part, path.join(library.folder, existing.rel_path));
-    store.repaired(existing.id, f.runId);
-    return [200, { status: 'repaired', file_id: existing.id, path: existing.rel_path }];
-  }
-  const lost = existing ? existing.id : null;
-  const [y, mo] = f.taken.day.split('-');
-  const dirRel = path.join(y, mo);
-  const dirAbs = path.join(library.folder, dirRel);
-  fs.mkdirSync(dirAbs, { recursive: true });
-  const ext = path.extname(f.name);
-  const base = f.name.slice(0, f.name.length - ext.length);
-  for (let n = 0; n < 10_000; n++) {
-    const fileName = n === 0 ? f.name : `${base} (${n})${ext}`;
-    const rel = path.join(dirRel, fileName);
-    const abs = path.join(library.folder, rel);
-    if (!abs.startsWith(library.folder + path.sep)) throw new HttpError(400, 'bad_name');
-    if (store.pathTaken(rel, lost)) continue;
-    try {
-      linkNoReplace(part, abs);
-    } catch (e) {
-      if (e.code === 'EEXIST') continue;
-      throw e;
-    }
-    unlinkQuiet(part);
-    const record = {
-      sha256: f.sha, rel_path: rel, size: f.size, media: mediaOf(f.name), device_id: f.device.id, run_id: f.runId,
-      original_name: f.name, taken_at: f.taken.at, day: f.taken.day,
-    };
-    try {
-      if (lost === null) store.addFile(record);
-      else store.restoreFile(lost, record);
-    } catch (e) {
-      unlinkQuiet(abs);
-      if (String(e.code).startsWith('SQLITE_CONSTRAINT')) { store.duplicate(f.runId); return [200, { status: 'duplicate' }]; }
-      throw e;
-    }
-    return [201, { status: 'stored', path: rel }];
-  }
-  unlinkQuiet(part);
-  throw new HttpError(409, 'name_taken');
-}
-
-/**
- * place(), with a file-system error (a folder gone, no permission, the drive
- * full) failing this upload only: the library stays open, as only a failing
- * database closes it.
- */
-function placeOrFail(library, store, part, f) {
-  try {
-    return place(library, store, part, f);
-  } catch (e) {
-    if (e instanceof HttpError || String(e.code).startsWith('SQLITE_')) throw e;
-    unlinkQuiet(part);
-    library.log.warn(`could not place ${f.name}: ${e.code || e.message}`);
-    if (e.code === 'ENOSPC' || e.code === 'EDQUOT') throw new HttpError(507, 'disk_full');
-    throw new HttpError(500, 'file_error', { detail: String(e.code || 'unknown') });
-  }
-}
-
-/**
- * Gives `from` the new name `to`, failing with EEXIST instead of replacing a file.
- * Hard links make this atomic; where they are missing (exFAT drives) or the parts
- * folder is on another drive, the existence test and the rename run in one
- * synchronous step of this single writer.
- */
-function linkNoReplace(from, to) {
-  try {
-    fs.linkSync(from, to);
-    return;
-  } catch (e) {
-    if (e.code !== 'EXDEV' && e.code !== 'EPERM' && e.code !== 'ENOTSUP' && e.code !== 'EOPNOTSUPP') throw e;
-    if (fs.existsSync(to)) { const err = new Error('exists'); err.code = 'EEXIST'; throw err; }
-    if (e.code !== 'EXDEV') { fs.renameSync(from, to); return; }
-  }
-  // Another drive: copy beside the target (flushed), then rename into place, so the target is never half a file.
-  const tmp = path.join(path.dirname(to), `.${crypto.randomUUID()}.tmp`);
-  try {
-    fs.copyFileSync(from, tmp);
-    const fd = fs.openSync(tmp, 'r+');
-    try { fs.fsyncSync(fd); } finally { fs.closeSync(fd); }
-    fs.renameSync(tmp, to);
-  } finally {
-    unlinkQuiet(tmp);
-  }
-}
-
 /** Ends a run for a full drive; the answer to give the phone, which says "ended" only when that was recorded. */
 function endDiskFull(ctx, library, runId) {
   const fields = { outcome: 'interrupted', detail: 'disk_full' };
   if (!ctx.service.endRun(library, runId, fields)) return { error: 'disk_full' };
   library.log.warn(`run ${runId} ended: the disk is full`);
   return { error: 'disk_full', ...fields };
-}
-
-function unlinkQuiet(p) {
-  try { fs.unlinkSync(p); } catch { /* gone already */ }
 }
 
 module.exports = { handle, safeName, takenDay, mediaOf };
