@@ -100,24 +100,6 @@ function readJson(req, limit = JSON_BODY_LIMIT, scanner = null) {
   });
 }
 
-/** A non-negative integer from a JSON value (numbers are cut toward zero, numeric strings read), else the fallback. */
-function count(v, fallback = 0) {
-  if (typeof v === 'number' && Number.isFinite(v)) return Math.max(0, Math.trunc(v));
-  if (typeof v === 'string' && /^\+?\d{1,15}$/.test(v)) return Number(v);
-  return fallback;
-}
-
-/** A short code text (outcome, detail, trigger): printable, at most 64 characters. */
-function code(v) {
-  if (typeof v !== 'string') return '';
-  return v.replace(/[\u0000-\u001f\u007f]/g, '').slice(0, 64);
-}
-
-function text(v, max = 80) {
-  if (typeof v !== 'string') return '';
-  return v.replace(/[\u0000-\u001f\u007f]/g, ' ').trim().slice(0, max);
-}
-
 /** Whether a peer address is this computer's loopback (127.0.0.0/8, ::1, or either mapped into IPv6). */
 function isLoopback(address) {
   if (typeof address !== 'string') return false;
@@ -126,5 +108,5 @@ function isLoopback(address) {
 }
 
 module.exports = {
-  HttpError, sendJson, sendJsonBytes, sendJsonInPieces, sendError, readJson, count, code, text, isLoopback, JSON_BODY_LIMIT,
+  HttpError, sendJson, sendJsonBytes, sendJsonInPieces, sendError, readJson, isLoopback, JSON_BODY_LIMIT,
 };

@@ -13,7 +13,8 @@ const crypto = require('node:crypto');
 const { PartWriter } = require('./part-writer');
 const { placeOrFail } = require('./placing');
 const { RefusalLimiter } = require('./refusal-limiter');
-const { HttpError, sendJson, sendJsonInPieces, readJson, count, code, text } = require('./http-util');
+const { HttpError, sendJson, sendJsonInPieces, readJson } = require('./http-util');
+const { text, code, count, takenDay, startedAt, safeName } = require('./phone-fields');
 const { HashListScanner } = require('./hash-list-scanner');
 const keys = require('./keys');
 const { runJson, iso } = require('./store');
@@ -225,6 +226,7 @@ async function pair(ctx, req, res) {
 
 async function openRun(ctx, req, res, library, device) {
   const body = await readJson(req);
+  const stillPending = count(body, 'still_pending', null);
   const store = library.store;
   // A phone has one run at a time: an earlier one still open is ended.
   for (const r of store.openRuns()) {
@@ -234,7 +236,6 @@ async function openRun(ctx, req, res, library, device) {
     }
   }
   const id = newId('r');
-  const stillPending = body.still_pending === undefined ? null : count(body.still_pending);
   const fresh = store.device(device.id);
   let free = Infinity;
   try { free = await library.freeBytes(); } catch { /* unknown: go on */ }
@@ -266,14 +267,11 @@ async function finish(ctx, req, res, library, device, runId) {
 async function report(ctx, req, res, library, device) {
   const body = await readJson(req);
   const f = runFields(body);
+  const started = startedAt(body.started_at);
   const d = library.store.device(device.id);
-  let startedAt = null;
-  if (typeof body.started_at === 'string' && Number.isFinite(Date.parse(body.started_at))) {
-    startedAt = new Date(Date.parse(body.started_at)).toISOString();
-  }
   const run = library.store.recordRun({
     id: newId('r'), deviceId: device.id, deviceName: d.custom_name || d.reported_name, trigger: code(body.trigger),
-    ...f, startedAt,
+    ...f, startedAt: started,
   });
   library.log.info(`run ${run.id} of ${device.id} reported: ${run.outcome || '-'}/${run.detail || '-'}`);
   sendJson(res, 201, runJson(run));
@@ -283,40 +281,18 @@ function runFields(body) {
   return {
     outcome: code(body.outcome),
     detail: code(body.detail),
-    failed: count(body.failed),
-    dailyLimit: count(body.daily_limit),
-    addedToday: body.added_today === undefined ? null : count(body.added_today),
-    stillPending: body.still_pending === undefined ? null : count(body.still_pending),
+    failed: count(body, 'failed'),
+    dailyLimit: count(body, 'daily_limit'),
+    addedToday: count(body, 'added_today', null),
+    stillPending: count(body, 'still_pending', null),
   };
 }
 
 // ---- uploads ----------------------------------------------------------------------
 
-/** A plain file name that stays in its folder, or null. */
-function safeName(raw) {
-  if (typeof raw !== 'string') return null;
-  const name = raw.normalize('NFC');
-  if (name.length === 0 || Buffer.byteLength(name) > 200) return null;
-  if (/[/\\\u0000-\u001f\u007f<>:"|?*]/.test(name)) return null; // separators, controls, exFAT-invalid
-  if (name.startsWith('.') || /[. ]$/.test(name)) return null; // ".", "..", hidden files, trailing dot or space
-  return name;
-}
-
 function mediaOf(name) {
   const ext = path.extname(name).slice(1).toLowerCase();
   return VIDEO_EXT.has(ext) ? 'video' : 'photo';
-}
-
-/** The day (YYYY-MM-DD, as the phone's clock read it) and the time of a "taken_at" text. */
-function takenDay(raw) {
-  const now = new Date();
-  const ms = typeof raw === 'string' ? Date.parse(raw) : NaN;
-  if (Number.isFinite(ms) && ms > Date.UTC(1971, 0, 1) && ms < now.getTime() + 86400_000) {
-    const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(raw);
-    if (m) return { day: `${m[1]}-${m[2]}-${m[3]}`, at: new Date(ms).toISOString() };
-  }
-  const pad = (n) => String(n).padStart(2, '0');
-  return { day: `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`, at: now.toISOString() };
 }
 
 /**
@@ -357,6 +333,8 @@ async function upload(ctx, req, res, library, device, runId) {
   if (!name) return refuse(req, res, 400, { error: 'bad_name' });
   const sha = String(params.get('sha256') || '').toLowerCase();
   if (!/^[0-9a-f]{64}$/.test(sha)) return refuse(req, res, 400, { error: 'bad_hash' });
+  let taken;
+  try { taken = takenDay(params.get('taken_at')); } catch (e) { return refuse(req, res, 400, { error: e.code, ...e.extra }); }
   const cl = req.headers['content-length'];
   if (req.headers['transfer-encoding'] || typeof cl !== 'string' || !/^\d{1,16}$/.test(cl)) {
     return refuse(req, res, 411, { error: 'length_required' });
@@ -417,7 +395,7 @@ async function upload(ctx, req, res, library, device, runId) {
     if (got.sha256 !== sha) { writer.abort(); return sendJson(res, 422, { error: 'hash_mismatch' }); }
     ctx.service.runTouched(runId);
     return sendJson(res, ...placeOrFail(library, store, part, {
-      sha, name, size, media: mediaOf(name), runId, device, taken: takenDay(params.get('taken_at')),
+      sha, name, size, media: mediaOf(name), runId, device, taken,
     }));
   } catch (e) {
     writer.abort();
@@ -436,4 +414,4 @@ function endDiskFull(ctx, library, runId) {
   return { error: 'disk_full', ...fields };
 }
 
-module.exports = { handle, safeName, takenDay, mediaOf };
+module.exports = { handle, mediaOf };

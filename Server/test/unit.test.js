@@ -6,7 +6,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { readKey, dataDirFor, sameSecret } = require('../lib/keys');
 const { readLibrariesFile, fromEnv } = require('../lib/config');
-const { safeName, takenDay, mediaOf } = require('../lib/phone-api');
+const { mediaOf } = require('../lib/phone-api');
+const { safeName, takenDay } = require('../lib/phone-fields');
 const { makeShardFolder } = require('../lib/preview-worker');
 const { parsePayload, makePng, loopbackFirst } = require('../tools/phone-sim');
 const { tmpDir, writeKey } = require('./helpers');
@@ -75,15 +76,33 @@ test('environment', () => {
 
 test('file names that stay in their folder', () => {
   for (const ok of ['IMG_0001.HEIC', 'Foto año nuevo.jpg', 'a (1).png', 'x']) assert.equal(safeName(ok), ok.normalize('NFC'));
-  for (const bad of ['..', '.', '../a', 'a/b', 'a\\b', '.x', 'a.', 'a ', 'a\u0000b', 'a:b', '', null, 5]) assert.equal(safeName(bad), null);
+  for (const bad of ['..', '.', '../a', 'a/b', 'a\\b', '.x', 'a.', 'a ', 'a\u0000b', 'a:b', '', null, 5,
+    'rtl\u202Egpj.exe', 'a\u2066b', 'a\u0085b', 'a\u009fb', 'a\ud800b']) assert.equal(safeName(bad), null, JSON.stringify(bad));
   assert.equal(mediaOf('a.MOV'), 'video');
   assert.equal(mediaOf('a.heic'), 'photo');
 });
 
 test('dates of taken files', () => {
-  assert.deepEqual(takenDay('2024-05-01T23:30:00+02:00'), { day: '2024-05-01', at: '2024-05-01T21:30:00.000Z' });
-  assert.match(takenDay('garbage').day, /^\d{4}-\d{2}-\d{2}$/);
-  assert.match(takenDay('2999-01-01T00:00:00Z').day, /^20\d\d-/);
+  const now = new Date(Date.UTC(2025, 0, 10, 12));
+  const today = { day: '2025-01-10', at: now.toISOString() };
+  const cases = [
+    // [taken_at, the day and time kept, or null for a refusal]
+    ['2024-05-01T23:30:00+02:00', { day: '2024-05-01', at: '2024-05-01T21:30:00.000Z' }],
+    ['2024-05-01T23:30:00.123456-0130', { day: '2024-05-01', at: '2024-05-02T01:00:00.123Z' }],
+    ['2024-02-29T10:00:00Z', { day: '2024-02-29', at: '2024-02-29T10:00:00.000Z' }],
+    ['2024-05-01', { day: '2024-05-01', at: '2024-05-01T00:00:00.000Z' }],
+    [null, today], ['', today],
+    // A camera's clock gone wrong: the file still goes.
+    ['2999-01-01T00:00:00Z', today], ['1970-01-01T00:00:00Z', today], ['0000-01-01T00:00:00Z', today],
+    ['2023-02-29T10:00:00Z', null], ['2024-02-30T10:00:00Z', null], ['2024-13-01T00:00:00Z', null],
+    ['2024-05-01T24:00:00Z', null], ['2024-05-01T10:60:00Z', null], ['2024-05-01T10:00:00+24:00', null],
+    ['+275760-09-13T00:00:00Z', null], ['-000001-01-01T00:00:00Z', null], ['0000-02-30T00:00:00Z', null],
+    ['garbage', null], ['2024-05-01T10:00:00Z ', null], ['May 1, 2024', null],
+  ];
+  for (const [raw, kept] of cases) {
+    if (kept) assert.deepEqual(takenDay(raw, now), kept, raw);
+    else assert.throws(() => takenDay(raw, now), (e) => e.status === 400 && e.extra.field === 'taken_at', raw);
+  }
 });
 
 test('dates the service writes are read by the Hub reader', () => {
