@@ -15,6 +15,11 @@ const previewTables = require('./preview-tables');
 // and what was made (or why nothing could be) for each file. Version 4: an
 // index that holds everything the check reads of a file, so that looking up
 // thousands of hashes reads the index alone and not one scattered row each.
+// Version 5: values that earlier versions took from phones as they came, in the
+// form the service now keeps (lib/phone-fields.js): a run's start outside
+// 1970-9999 becomes its end, its counts whole numbers from 0 to 2^31 - 1, and a
+// file's day that does not exist (2024-02-30) the day it stands for.
+const COUNT_COLUMNS = ['failed', 'daily_limit', 'added_today', 'still_pending'];
 const STEPS = {
   2(db) {
     counters.install(db);
@@ -34,6 +39,17 @@ const STEPS = {
   },
   4(db) {
     db.exec('CREATE INDEX IF NOT EXISTS files_check ON files(sha256, offered_at, damaged_at, missing_at)');
+  },
+  5(db) {
+    db.exec(`UPDATE runs SET started_at = IFNULL(ended_at, last_activity_at)
+             WHERE started_at NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T*' OR started_at < '1970'`);
+    for (const c of COUNT_COLUMNS) {
+      db.exec(`UPDATE runs SET ${c} = MIN(MAX(CAST(${c} AS INTEGER), 0), 2147483647)
+               WHERE ${c} IS NOT NULL AND (typeof(${c}) <> 'integer' OR ${c} NOT BETWEEN 0 AND 2147483647)`);
+    }
+    db.exec(`UPDATE devices SET still_pending = MIN(MAX(CAST(still_pending AS INTEGER), 0), 2147483647)
+             WHERE still_pending IS NOT NULL AND (typeof(still_pending) <> 'integer' OR still_pending NOT BETWEEN 0 AND 2147483647)`);
+    db.exec('UPDATE files SET day = date(day) WHERE date(day) <> day');
   },
 };
 

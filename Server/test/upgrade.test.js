@@ -156,3 +156,33 @@ test('an upgrade that fails changes nothing; a read-only library is shown as it 
   await svc.stop();
   assert.ok(fs.readFileSync(lib.dbFile).equals(bytes), 'the database is untouched');
 });
+
+test('values earlier versions took from phones as they came are put in their documented form', (t) => {
+  const root = tmpDir();
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  const file = path.join(root, 'app.db');
+  const made = new Store(file);
+  const run = (id, startedAt, counts) => made.db.prepare(`INSERT INTO runs (id, device_name, started_at, ended_at, last_activity_at,
+      failed, daily_limit, added_today, still_pending) VALUES (?, 'Phone', ?, '2024-05-01T10:00:00.000Z', '2024-05-01T10:00:00.000Z', ?, ?, ?, ?)`)
+    .run(id, startedAt, ...counts);
+  run('far', '+275760-09-13T00:00:00.000Z', [1e308, -3, 2.5, 7]);
+  run('before', '-000001-01-01T00:00:00.000Z', [0, 0, null, 0]);
+  run('fine', '2024-05-01T09:00:00.000Z', [1, 2, 3, 4]);
+  const stored = (sha, day, taken) => made.addFile({ sha256: sha, rel_path: `${sha}.JPG`, size: 1, media: 'photo', device_id: null,
+    run_id: null, original_name: 'a.JPG', taken_at: taken, day });
+  stored('a'.repeat(64), '2024-02-30', '2024-03-01T10:00:00.000Z');
+  stored('b'.repeat(64), '2024-03-01', '2024-03-01T09:00:00.000Z');
+  made.db.prepare("UPDATE meta SET value = '4' WHERE key = 'schema'").run();
+  made.close();
+
+  const store = new Store(file);
+  t.after(() => store.close());
+  const runs = store.db.prepare('SELECT id, started_at, failed, daily_limit, added_today, still_pending FROM runs ORDER BY id').all();
+  assert.deepEqual(runs.map((r) => Object.values(r)), [
+    ['before', '2024-05-01T10:00:00.000Z', 0, 0, null, 0],
+    ['far', '2024-05-01T10:00:00.000Z', 2147483647, 0, 2, 7],
+    ['fine', '2024-05-01T09:00:00.000Z', 1, 2, 3, 4],
+  ]);
+  const page = store.galleryPage({}, { maxTiles: 10, maxDays: 10 });
+  assert.deepEqual(page.days.map((d) => [d.day, d.files.length, d.total]), [['2024-03-01', 2, 2]], 'one heading for the day');
+});
