@@ -25,13 +25,18 @@ async function startAgain(svc) {
   return { proc, exited };
 }
 
-test('kill -9 during parallel uploads leaves no file without its record and loses nothing acknowledged', async (t) => {
+/** A service with a paired phone and its open run; `life` holds the service process running now (kill and start it again). */
+async function serviceWithRun(t) {
   const svc = await startService({ env: { PELORIN_RUN_IDLE_MS: '600000' } });
-  let current = { proc: svc.proc, exited: svc.exited };
-  t.after(async () => { current.proc.kill('SIGKILL'); await current.exited; svc.cleanup(); });
-  const port = svc.main.port;
-  const phone = await pair(port, svc.main.key, 'Phone');
-  const run = (await request(port, 'POST', '/phone/v1/runs', { key: phone.device_key, json: {} })).data.run_id;
+  const life = { proc: svc.proc, exited: svc.exited };
+  t.after(async () => { life.proc.kill('SIGKILL'); await life.exited; svc.cleanup(); });
+  const phone = await pair(svc.main.port, svc.main.key, 'Phone');
+  const run = (await request(svc.main.port, 'POST', '/phone/v1/runs', { key: phone.device_key, json: {} })).data.run_id;
+  return { svc, port: svc.main.port, phone, run, life };
+}
+
+test('kill -9 during parallel uploads leaves no file without its record and loses nothing acknowledged', async (t) => {
+  const { svc, port, phone, run, life } = await serviceWithRun(t);
 
   // The phone's camera roll: small files, so that many of them are being placed when a kill comes.
   let made = 0;
@@ -60,14 +65,14 @@ test('kill -9 during parallel uploads leaves no file without its record and lose
     const before = stored.size;
     await waitFor(() => stored.size > before, { interval: 5, what: 'an upload stored' });
     await new Promise((r) => setTimeout(r, crypto.randomInt(100)));
-    current.proc.kill('SIGKILL');
-    await current.exited;
     killed = true;
+    life.proc.kill('SIGKILL');
+    await life.exited;
     await Promise.all(streams);
-    current = await startAgain(svc);
+    Object.assign(life, await startAgain(svc));
   }
-  current.proc.kill('SIGTERM');
-  await current.exited;
+  life.proc.kill('SIGTERM');
+  await life.exited;
 
   const db = new Database(svc.env.DB_PATH, { readonly: true });
   const rows = db.prepare('SELECT rel_path, sha256 FROM files').all();
@@ -84,12 +89,7 @@ test('kill -9 during parallel uploads leaves no file without its record and lose
 });
 
 test('a file placed in the folder whose record was never written is taken in when the library opens again', async (t) => {
-  const svc = await startService({ env: { PELORIN_RUN_IDLE_MS: '600000' } });
-  let current = { proc: svc.proc, exited: svc.exited };
-  t.after(async () => { current.proc.kill('SIGKILL'); await current.exited; svc.cleanup(); });
-  const port = svc.main.port;
-  const phone = await pair(port, svc.main.key, 'Phone');
-  const run = (await request(port, 'POST', '/phone/v1/runs', { key: phone.device_key, json: {} })).data.run_id;
+  const { svc, port, phone, run, life } = await serviceWithRun(t);
   const photo = { name: 'IMG_0001.JPG', body: crypto.randomBytes(100_000), takenAt: '2024-05-01T10:00:00Z' };
 
   // Once the upload is under way, another program takes the database's write lock: the service waits on it with
@@ -103,12 +103,12 @@ test('a file placed in the folder whose record was never written is taken in whe
   req.on('error', () => {});
   req.on('continue', () => { blocker.prepare('BEGIN IMMEDIATE').run(); req.end(photo.body); });
   await waitFor(() => mediaFiles(svc.main.folder).length === 1, { what: 'the file in the folder' });
-  current.proc.kill('SIGKILL');
-  await current.exited;
+  life.proc.kill('SIGKILL');
+  await life.exited;
   blocker.prepare('ROLLBACK').run();
   blocker.close();
 
-  current = await startAgain(svc);
+  Object.assign(life, await startAgain(svc));
   assert.deepEqual(mediaFiles(svc.main.folder), ['2024/05/IMG_0001.JPG']);
   const again = await uploadFile(port, phone.device_key, run, photo);
   assert.deepEqual([again.status, again.data.status], [200, 'duplicate'], 'the phone sends it again');
