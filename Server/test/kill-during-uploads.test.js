@@ -13,7 +13,7 @@ const { spawn } = require('node:child_process');
 const Database = require('better-sqlite3');
 const { SERVER_DIR, startService, request, pair, uploadFile, waitFor, mediaFiles } = require('./helpers');
 
-const KILLS = 20;
+const KILLS = Number(process.env.SOAK_KILLS) || 20; // more for a longer soak
 const STREAMS = 4;
 
 /** The service started again on the same folders and ports; resolves once it answers. */
