@@ -45,7 +45,7 @@ function count(body, field, absent = 0) {
   if (v === undefined || v === null) return absent;
   const n = typeof v === 'string' && /^\d{1,10}$/.test(v) ? Number(v) : v;
   if (!Number.isSafeInteger(n) || n < 0 || n > MAX_COUNT) throw badField(field);
-  return n;
+  return n || 0; // -0 is 0
 }
 
 const DATE = /^(\d{4})-(\d{2})-(\d{2})(?:T(\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?(Z|([+-])(\d{2}):?(\d{2}))?)?$/;
@@ -113,4 +113,4 @@ function safeName(raw) {
   return name;
 }
 
-module.exports = { text, code, count, takenDay, startedAt, safeName, MAX_COUNT };
+module.exports = { text, code, count, takenDay, startedAt, safeName };
