@@ -117,7 +117,7 @@ function linkNoReplace(from, to) {
     if (e.code !== 'EXDEV') { fs.renameSync(from, to); return; }
   }
   // Another drive: copy beside the target (flushed), then rename into place, so the target is never half a file.
-  const tmp = path.join(path.dirname(to), `.${crypto.randomUUID()}.tmp`);
+  const tmp = copyBeside(from, to);
   try {
     fs.copyFileSync(from, tmp);
     const fd = fs.openSync(tmp, 'r+');
@@ -128,17 +128,21 @@ function linkNoReplace(from, to) {
   }
 }
 
+/** Where linkNoReplace() copies `part` on its way to `to`: named after the part, so a copy a stop cut short is found. */
+function copyBeside(part, to) {
+  return path.join(path.dirname(to), `.${path.basename(part)}.tmp`);
+}
+
 /**
  * Records the files that an earlier process linked into the library folder
  * but was stopped before recording, from the notes left in `partsDir`. A
  * file counts as that upload when it is the part file itself (a hard link)
  * or has its size and hash; a file the library already holds under another
  * name is removed (it was only ever a second copy); anything else at that
- * place is left alone. Runs before the parts folder is emptied; returns the
- * paths taken in.
+ * place is left alone, and a copy cut short on its way from another drive
+ * goes. Runs before the parts folder is emptied.
  */
 function takeInPlaced(library, store, partsDir) {
-  const taken = [];
   for (const name of fs.readdirSync(partsDir)) {
     if (!name.endsWith(NOTE_EXT)) continue;
     let record;
@@ -147,6 +151,7 @@ function takeInPlaced(library, store, partsDir) {
     const abs = path.resolve(library.folder, record.rel_path);
     if (!abs.startsWith(library.folder + path.sep) || store.pathTaken(record.rel_path)) continue;
     const part = path.join(partsDir, name.slice(0, -NOTE_EXT.length) + '.part');
+    unlinkQuiet(copyBeside(part, abs));
     if (!isUpload(abs, part, record)) continue;
     const existing = store.fileBySha(record.sha256);
     if (existing && !existing.missing_at) {
@@ -155,10 +160,8 @@ function takeInPlaced(library, store, partsDir) {
       continue;
     }
     recordFile(store, existing ? existing.id : null, record);
-    taken.push(record.rel_path);
     library.log.info(`recorded ${record.rel_path}, placed by a stopped upload`);
   }
-  return taken;
 }
 
 /** Whether the file at `abs` is the upload a note describes. */

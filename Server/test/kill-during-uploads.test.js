@@ -6,6 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const crypto = require('node:crypto');
 const http = require('node:http');
@@ -26,8 +27,8 @@ async function startAgain(svc) {
 }
 
 /** A service with a paired phone and its open run; `life` holds the service process running now (kill and start it again). */
-async function serviceWithRun(t) {
-  const svc = await startService({ env: { PELORIN_RUN_IDLE_MS: '600000' } });
+async function serviceWithRun(t, env = {}) {
+  const svc = await startService({ env: { PELORIN_RUN_IDLE_MS: '600000', ...env } });
   const life = { proc: svc.proc, exited: svc.exited };
   t.after(async () => { life.proc.kill('SIGKILL'); await life.exited; svc.cleanup(); });
   const phone = await pair(svc.main.port, svc.main.key, 'Phone');
@@ -88,8 +89,17 @@ test('kill -9 during parallel uploads leaves no file without its record and lose
   assert.equal(new Set(rows.map((f) => f.sha256)).size, rows.length, 'each photo stored once');
 });
 
-test('a file placed in the folder whose record was never written is taken in when the library opens again', async (t) => {
-  const { svc, port, phone, run, life } = await serviceWithRun(t);
+// The parts folder beside the library (the file is linked into place) and on another drive (copied, then renamed).
+const otherDrive = fs.existsSync('/dev/shm') && fs.statSync('/dev/shm').dev !== fs.statSync(os.tmpdir()).dev ? '/dev/shm' : null;
+for (const [where, drive, skip] of [['beside the library', null, false], ['on another drive', otherDrive, !otherDrive && 'no second drive here']]) {
+  test(`a file placed in the folder whose record was never written is taken in when the library opens again (parts ${where})`,
+    { skip }, (t) => placedWithoutRecord(t, drive));
+}
+
+async function placedWithoutRecord(t, drive) {
+  const parts = drive ? fs.mkdtempSync(path.join(drive, 'pelorin-parts-')) : null;
+  if (parts) t.after(() => fs.rmSync(parts, { recursive: true, force: true }));
+  const { svc, port, phone, run, life } = await serviceWithRun(t, parts ? { PARTS_DIR: parts } : {});
   const photo = { name: 'IMG_0001.JPG', body: crypto.randomBytes(100_000), takenAt: '2024-05-01T10:00:00Z' };
 
   // Once the upload is under way, another program takes the database's write lock: the service waits on it with
@@ -115,5 +125,6 @@ test('a file placed in the folder whose record was never written is taken in whe
   assert.deepEqual(mediaFiles(svc.main.folder), ['2024/05/IMG_0001.JPG']);
   const devices = (await request(port, 'GET', '/gallery/devices', { key: svc.main.key })).data;
   assert.deepEqual(devices.map((d) => [d.photos, d.total_bytes]), [[1, 100_000]]);
-  assert.deepEqual(fs.readdirSync(path.join(svc.main.folder, '.pelorin', '.parts')), []);
-});
+  assert.deepEqual(fs.readdirSync(svc.env.PARTS_DIR), []);
+  assert.deepEqual(fs.readdirSync(path.join(svc.main.folder, '2024', '05')), ['IMG_0001.JPG'], 'no copy left beside it');
+}
