@@ -33,6 +33,13 @@ function fromEnv(env = process.env) {
     diskReserveBytes: intEnv(env, 'PELORIN_DISK_RESERVE_BYTES', 256 * 1024 ** 2),
     runIdleMs: intEnv(env, 'PELORIN_RUN_IDLE_MS', 15 * 60_000, 1000),
     ticketMs: intEnv(env, 'PELORIN_TICKET_MS', 60_000, 1),
+    connections: {
+      loopback: 256, // the Hub and the browser it opens: a budget the network cannot touch
+      network: 256, // all other hosts together
+      perHost: 32, // one host of the network
+      firstRequestMs: intEnv(env, 'PELORIN_FIRST_REQUEST_MS', 10_000, 50), // a network connection's wait for its first request
+      idleMs: 120_000, // no byte for this long in the middle of a request
+    },
     timing: {
       watchMs: intEnv(env, 'PELORIN_WATCH_MS', 5000, 50),
       storageMs: intEnv(env, 'PELORIN_STORAGE_MS', 30_000, 50),

@@ -1,0 +1,79 @@
+'use strict';
+// A device on the home network that holds no key and does not play fair: it
+// opens hundreds of connections, crawls through bodies, pipelines requests it
+// never reads. The Hub's own requests over loopback are answered throughout,
+// and the device gets a bounded share. Run from a second network namespace.
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { startService } = require('./helpers');
+const { makeNetwork, hostile, nodeIn, requestFrom, HOSTILE } = require('./netns');
+
+/** A service in the service namespace, listening on every address, as the Hub starts it. */
+async function serviceOnTheNetwork(t, net, env = {}) {
+  const svc = await startService({
+    env: { HOST: '0.0.0.0', ...env },
+    wrap: ['ip', 'netns', 'exec', net.service],
+    probe: (port) => requestFrom(net.service, '127.0.0.1', port, 'GET', '/health'),
+  });
+  t.after(async () => { await svc.stop(); svc.cleanup(); });
+  return svc;
+}
+
+/** The Hub's poll over loopback: `count` health requests on one kept-alive connection. */
+const hubProbe = (net, svc, count = 10, gapMs = 100) =>
+  nodeIn(net.service, [HOSTILE, 'probe', '127.0.0.1', svc.main.port, count, gapMs], { timeout: count * (gapMs + 6000) });
+
+test('hundreds of keyless connections from one host neither lock the Hub out nor stay', async (t) => {
+  const net = makeNetwork(t);
+  if (!net) return;
+  const firstRequestMs = 3000;
+  const svc = await serviceOnTheNetwork(t, net, { PELORIN_FIRST_REQUEST_MS: String(firstRequestMs) });
+  for (const ask of [false, true]) {
+    const device = hostile(net.phone, ['hold', net.serviceAddr, svc.main.port, 520, ask ? 1 : 0]);
+    t.after(() => device.kill());
+    const held = await device.ready;
+    const probe = await hubProbe(net, svc);
+    assert.deepEqual(probe.statuses, [200], 'the Hub is answered');
+    assert.ok(probe.maxMs < 1000, `the Hub waited ${probe.maxMs} ms`);
+    if (ask) {
+      // Answered, then closed: a connection that showed no key is not kept.
+      assert.ok(held.answered > 0, 'the device is served');
+      assert.equal(held.open, 0, 'keyless connections are closed once answered');
+    } else {
+      // One host gets tens of connections, each for a short wait for its first request.
+      assert.ok(held.open > 0 && held.open <= 32, `the device holds ${held.open} connections`);
+      await new Promise((r) => setTimeout(r, firstRequestMs + 1000));
+    }
+    assert.equal((await device.finish()).open, 0, 'nothing is left held');
+  }
+});
+
+/** The service process's resident memory, in MiB. */
+function rssMiB(svc) {
+  const status = require('node:fs').readFileSync(`/proc/${svc.proc.pid}/status`, 'utf8');
+  return Number(/VmRSS:\s+(\d+)/.exec(status)[1]) / 1024;
+}
+
+test('requests pipelined and never read cost bounded memory, and the Hub is served meanwhile', async (t) => {
+  const net = makeNetwork(t);
+  if (!net) return;
+  const svc = await serviceOnTheNetwork(t, net);
+  const before = rssMiB(svc);
+  let peak = before;
+  const sampler = setInterval(() => { peak = Math.max(peak, rssMiB(svc)); }, 100);
+  t.after(() => clearInterval(sampler));
+  // From the network, and from this computer (a trusted connection, kept alive).
+  const devices = [
+    hostile(net.phone, ['pipeline', net.serviceAddr, svc.main.port, 100, 100_000]),
+    hostile(net.service, ['pipeline', '127.0.0.1', svc.main.port, 20, 100_000]),
+  ];
+  t.after(() => devices.forEach((d) => d.kill()));
+  await Promise.all(devices.map((d) => d.ready));
+  const probe = await hubProbe(net, svc, 20, 200);
+  for (const d of devices) await d.finish();
+  clearInterval(sampler);
+  t.diagnostic(`service RSS ${before.toFixed(0)} MiB before, ${peak.toFixed(0)} MiB at most; the Hub waited ${probe.maxMs} ms at most`);
+  assert.deepEqual(probe.statuses, [200], 'the Hub is answered');
+  assert.ok(peak - before <= 128, `RSS grew by ${(peak - before).toFixed(0)} MiB`);
+});
