@@ -40,6 +40,11 @@ function fromEnv(env = process.env) {
       firstRequestMs: intEnv(env, 'PELORIN_FIRST_REQUEST_MS', 10_000, 50), // a network connection's wait for its first request
       idleMs: 120_000, // no byte for this long in the middle of a request
     },
+    // A body slower than this over any window is cut: 8 KiB/s is a thirtieth of a weak 2 Mbit/s Wi-Fi.
+    body: {
+      minBytesPerSec: intEnv(env, 'PELORIN_BODY_MIN_BYTES_PER_SEC', 8192, 1),
+      windowMs: intEnv(env, 'PELORIN_BODY_WINDOW_MS', 30_000, 50),
+    },
     timing: {
       watchMs: intEnv(env, 'PELORIN_WATCH_MS', 5000, 50),
       storageMs: intEnv(env, 'PELORIN_STORAGE_MS', 30_000, 50),

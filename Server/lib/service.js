@@ -11,6 +11,7 @@ const { readLibrariesFile } = require('./config');
 const { logger } = require('./log');
 const { sendJson, sendJsonBytes, sendError, HttpError, isLoopback } = require('./http-util');
 const { ConnectionBudget } = require('./connection-budget');
+const { watchBody } = require('./body-pace');
 const galleryApi = require('./gallery-api');
 const phoneApi = require('./phone-api');
 const webGallery = require('./web-gallery');
@@ -190,6 +191,7 @@ class Service {
     // Given here, the Date header spares Node's own date cache, which sets a timer to the next second after every answer.
     res.setHeader('Date', new Date().toUTCString());
     binding.budget.request(req, res);
+    watchBody(req, this.cfg.body);
     if (this.stopping) { sendJson(res, 503, { error: 'stopping' }, { Connection: 'close' }); req.resume(); return; }
     let url;
     try {

@@ -2,7 +2,8 @@
 // A device on the home network, run by the tests inside a network namespace:
 //   request HOST PORT METHOD PATH [KEY] [JSON]   one request; prints {status, headers, text} or {error}
 //   hold HOST PORT N ASK             N connections held open, each sending one GET /health first if ASK is 1
-//   crawl HOST PORT N PATH KEY MS    N POSTs declaring 60000 bytes of body, sent one byte every MS
+//   crawl HOST PORT N PATH KEY MS [STEP] [LENGTH]
+//                                    N POSTs of a LENGTH-byte body (60000), '{' then spaces, STEP bytes (1) every MS
 //   pipeline HOST PORT N COUNT       N connections, each sending COUNT GET /health at once and reading nothing
 //   probe HOST PORT COUNT GAP_MS     the Hub's poll: COUNT GET /health on one kept-alive connection
 // The long-running modes print a line once under way and a last line (JSON)
@@ -48,22 +49,26 @@ async function hold(n, ask) {
   for (const c of conns) c.socket.destroy();
 }
 
-async function crawl(n, path, key, everyMs) {
+async function crawl(n, path, key, everyMs, step, length) {
   const start = Date.now();
   const conns = [];
+  const answered = (c) => c.got.includes('\r\n\r\n');
   for (let i = 0; i < n; i++) {
     const c = track(start);
     c.socket.on('connect', async () => {
       c.socket.write(`POST ${path} HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer ${key}\r\n` +
-        'Content-Type: application/json\r\nContent-Length: 60000\r\n\r\n{');
-      while (!c.closed) { await sleep(everyMs); if (!c.closed) c.socket.write(' '); }
+        `Content-Type: application/json\r\nContent-Length: ${length}\r\n\r\n{`);
+      for (let sent = 1; sent < length && !c.closed && !answered(c); sent += step) {
+        await sleep(everyMs);
+        if (!c.closed) c.socket.write(' '.repeat(Math.min(step, length - sent)));
+      }
     });
     conns.push(c);
   }
   print({ under_way: true });
-  await Promise.race([stdinClosed(), (async () => { while (conns.some((c) => !c.closed)) await sleep(50); })()]);
+  await Promise.race([stdinClosed(), (async () => { while (conns.some((c) => !c.closed && !answered(c))) await sleep(50); })()]);
   print(conns.map((c) => ({ status: Number(c.got.slice(9, 12)) || null, closedAfterMs: c.closedAfterMs })));
-  for (const c of conns) c.socket.destroy();
+  process.exit(0);
 }
 
 async function pipeline(n, count) {
@@ -115,7 +120,7 @@ function request(method, path, key, json) {
 const modes = {
   request: () => request(...rest),
   hold: () => hold(Number(rest[0]), rest[1] === '1'),
-  crawl: () => crawl(Number(rest[0]), rest[1], rest[2], Number(rest[3])),
+  crawl: () => crawl(Number(rest[0]), rest[1], rest[2], Number(rest[3]), Number(rest[4] || 1), Number(rest[5] || 60000)),
   pipeline: () => pipeline(Number(rest[0]), Number(rest[1])),
   probe: () => probe(Number(rest[0]), Number(rest[1])),
 };

@@ -6,6 +6,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const crypto = require('node:crypto');
 const { startService } = require('./helpers');
 const { makeNetwork, hostile, nodeIn, requestFrom, HOSTILE } = require('./netns');
 
@@ -46,6 +47,41 @@ test('hundreds of keyless connections from one host neither lock the Hub out nor
       await new Promise((r) => setTimeout(r, firstRequestMs + 1000));
     }
     assert.equal((await device.finish()).open, 0, 'nothing is left held');
+  }
+});
+
+test('bodies that crawl are cut: a wrong key at once, a phone below the rate floor after a window', async (t) => {
+  const net = makeNetwork(t);
+  if (!net) return;
+  const windowMs = 1000;
+  const svc = await serviceOnTheNetwork(t, net, { PELORIN_BODY_WINDOW_MS: String(windowMs), PELORIN_BODY_MIN_BYTES_PER_SEC: '1024' });
+  const port = svc.main.port;
+  const paired = await requestFrom(net.phone, net.serviceAddr, port, 'POST', '/phone/v1/pair', { key: svc.main.key, json: { name: 'Phone' } });
+  const key = paired.data.device_key;
+  const upload = async (length) => {
+    const run = (await requestFrom(net.phone, net.serviceAddr, port, 'POST', '/phone/v1/runs', { key, json: {} })).data.run_id;
+    const sha = crypto.createHash('sha256').update(`{${' '.repeat(length - 1)}`).digest('hex');
+    return `/phone/v1/runs/${run}/files?name=IMG_${length}.JPG&sha256=${sha}`;
+  };
+  // [what, connections, its path (a new run for an upload), key, ms between steps, bytes a step, body length, the answer, when the connection is closed]
+  const cases = [
+    ['a wrong key, a byte every 500 ms', 10, () => '/phone/v1/pair', 'wrong', 500, 1, 60000, 401, [0, windowMs / 2]],
+    ['a phone, a byte every 100 ms', 1, () => upload(60000), key, 100, 1, 60000, null, [windowMs, 3 * windowMs]],
+    ['a phone at 6 KB/s, past the floor', 1, () => upload(12000), key, 100, 600, 12000, 201, null],
+  ];
+  for (const [what, n, path, k, everyMs, step, length, status, closedWithin] of cases) {
+    const device = hostile(net.phone, ['crawl', net.serviceAddr, port, n, await path(), k, everyMs, step, length]);
+    t.after(() => device.kill());
+    const timer = setTimeout(() => device.finish(), 4 * windowMs + 3000);
+    const conns = await device.result;
+    clearTimeout(timer);
+    for (const c of conns) {
+      assert.equal(c.status, status, what);
+      if (closedWithin) {
+        assert.ok(c.closedAfterMs !== null, `${what}: closed`);
+        assert.ok(c.closedAfterMs >= closedWithin[0] && c.closedAfterMs <= closedWithin[1], `${what}: closed after ${c.closedAfterMs} ms`);
+      }
+    }
   }
 });
 
