@@ -34,9 +34,12 @@ function fromEnv(env = process.env) {
     runIdleMs: intEnv(env, 'PELORIN_RUN_IDLE_MS', 15 * 60_000, 1000),
     ticketMs: intEnv(env, 'PELORIN_TICKET_MS', 60_000, 1),
     connections: {
-      loopback: 256, // the Hub and the browser it opens: a budget the network cannot touch
+      // A connection that pipelines requests without reading costs up to ~5 MB while its last read is taken apart:
+      // the budgets bound that too.
+      loopback: 64, // the Hub and the browser it opens: a budget the network cannot touch
       network: 256, // all other hosts together
-      perHost: 32, // one host of the network
+      perHost: 16, // one host of the network
+      inFlight: 32, // requests on one connection whose answers its peer has not taken yet
       firstRequestMs: intEnv(env, 'PELORIN_FIRST_REQUEST_MS', 10_000, 50), // a network connection's wait for its first request
       idleMs: 120_000, // no byte for this long in the middle of a request
     },

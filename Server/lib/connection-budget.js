@@ -4,14 +4,19 @@
 // bounded in all and per host, so that one device cannot take what the phones
 // need. A network connection on which no request has yet shown a valid key
 // has a short wait for its first request and is closed after each answer.
+// Every connection has a bound on its requests in flight (received, their
+// answer not yet taken by the peer): a peer that pipelines requests and does
+// not read their answers is closed, before its backlog costs memory and time.
 
 const { isLoopback } = require('./http-util');
 
 const TRUSTED = Symbol('trusted');
+const IN_FLIGHT = Symbol('in flight');
 
 class ConnectionBudget {
   /**
-   * limits: { loopback, network, perHost } connections, firstRequestMs (a
+   * limits: { loopback, network, perHost } connections, inFlight (requests
+   * in flight on one connection), firstRequestMs (a
    * network connection's wait for its first request), idleMs (the server's
    * timeout, which a trusted connection gets back).
    */
@@ -48,9 +53,18 @@ class ConnectionBudget {
     });
   }
 
-  /** Called for every request: one on a connection not trusted yet is its last unless it proves a key. */
+  /**
+   * Called for every request; false when its connection was closed (too many
+   * requests in flight). One on a connection not trusted yet is its last unless it proves a key.
+   */
   request(req, res) {
-    if (!req.socket[TRUSTED]) res.setHeader('Connection', 'close');
+    const socket = req.socket;
+    if (socket.destroyed) return false;
+    socket[IN_FLIGHT] = (socket[IN_FLIGHT] || 0) + 1;
+    if (socket[IN_FLIGHT] > this.limits.inFlight) { socket.destroy(); return false; }
+    res.once('close', () => { socket[IN_FLIGHT] -= 1; });
+    if (!socket[TRUSTED]) res.setHeader('Connection', 'close');
+    return true;
   }
 
   /** A request showed a valid key: its connection is kept alive and timed as any other. */

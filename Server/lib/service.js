@@ -187,10 +187,10 @@ class Service {
   // ---- requests ----------------------------------------------------------------
 
   async handle(binding, req, res) {
+    if (!binding.budget.request(req, res)) return;
     res.setHeader('X-Content-Type-Options', 'nosniff');
     // Given here, the Date header spares Node's own date cache, which sets a timer to the next second after every answer.
     res.setHeader('Date', new Date().toUTCString());
-    binding.budget.request(req, res);
     watchBody(req, this.cfg.body);
     if (this.stopping) { sendJson(res, 503, { error: 'stopping' }, { Connection: 'close' }); req.resume(); return; }
     let url;

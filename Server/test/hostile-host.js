@@ -5,7 +5,8 @@
 //   crawl HOST PORT N PATH KEY MS [STEP] [LENGTH]
 //                                    N POSTs of a LENGTH-byte body (60000), '{' then spaces, STEP bytes (1) every MS
 //   pipeline HOST PORT N COUNT       N connections, each sending COUNT GET /health at once and reading nothing
-//   probe HOST PORT COUNT GAP_MS     the Hub's poll: COUNT GET /health on one kept-alive connection
+//   probe HOST PORT COUNT GAP_MS [TIMEOUT_MS]
+//                                    the Hub's poll: COUNT GET /health on one kept-alive connection, each given TIMEOUT_MS (5000)
 // The long-running modes print a line once under way and a last line (JSON)
 // when their standard input closes.
 
@@ -87,13 +88,13 @@ async function pipeline(n, count) {
   for (const c of conns) c.socket.destroy();
 }
 
-async function probe(count, gapMs) {
+async function probe(count, gapMs, timeoutMs) {
   const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
   const results = [];
   for (let i = 0; i < count; i++) {
     const began = Date.now();
     const status = await new Promise((resolve) => {
-      const req = http.get({ host, port, path: '/health', agent, timeout: 5000 }, (res) => { res.resume(); res.on('end', () => resolve(res.statusCode)); });
+      const req = http.get({ host, port, path: '/health', agent, timeout: timeoutMs }, (res) => { res.resume(); res.on('end', () => resolve(res.statusCode)); });
       req.on('timeout', () => req.destroy(new Error('timeout')));
       req.on('error', (e) => resolve(e.code || e.message));
     });
@@ -122,6 +123,6 @@ const modes = {
   hold: () => hold(Number(rest[0]), rest[1] === '1'),
   crawl: () => crawl(Number(rest[0]), rest[1], rest[2], Number(rest[3]), Number(rest[4] || 1), Number(rest[5] || 60000)),
   pipeline: () => pipeline(Number(rest[0]), Number(rest[1])),
-  probe: () => probe(Number(rest[0]), Number(rest[1])),
+  probe: () => probe(Number(rest[0]), Number(rest[1]), Number(rest[2] || 5000)),
 };
 modes[mode]();

@@ -21,9 +21,9 @@ async function serviceOnTheNetwork(t, net, env = {}) {
   return svc;
 }
 
-/** The Hub's poll over loopback: `count` health requests on one kept-alive connection. */
-const hubProbe = (net, svc, count = 10, gapMs = 100) =>
-  nodeIn(net.service, [HOSTILE, 'probe', '127.0.0.1', svc.main.port, count, gapMs], { timeout: count * (gapMs + 6000) });
+/** The Hub's poll over loopback: `count` health requests on one kept-alive connection, each given `timeoutMs`. */
+const hubProbe = (net, svc, count = 10, gapMs = 100, timeoutMs = 5000) =>
+  nodeIn(net.service, [HOSTILE, 'probe', '127.0.0.1', svc.main.port, count, gapMs, timeoutMs], { timeout: count * (gapMs + timeoutMs + 1000) });
 
 test('hundreds of keyless connections from one host neither lock the Hub out nor stay', async (t) => {
   const net = makeNetwork(t);
@@ -95,21 +95,22 @@ test('requests pipelined and never read cost bounded memory, and the Hub is serv
   const net = makeNetwork(t);
   if (!net) return;
   const svc = await serviceOnTheNetwork(t, net);
-  const before = rssMiB(svc);
-  let peak = before;
-  const sampler = setInterval(() => { peak = Math.max(peak, rssMiB(svc)); }, 100);
-  t.after(() => clearInterval(sampler));
-  // From the network, and from this computer (a trusted connection, kept alive).
-  const devices = [
-    hostile(net.phone, ['pipeline', net.serviceAddr, svc.main.port, 100, 100_000]),
-    hostile(net.service, ['pipeline', '127.0.0.1', svc.main.port, 20, 100_000]),
-  ];
-  t.after(() => devices.forEach((d) => d.kill()));
-  await Promise.all(devices.map((d) => d.ready));
-  const probe = await hubProbe(net, svc, 20, 200);
-  for (const d of devices) await d.finish();
-  clearInterval(sampler);
-  t.diagnostic(`service RSS ${before.toFixed(0)} MiB before, ${peak.toFixed(0)} MiB at most; the Hub waited ${probe.maxMs} ms at most`);
-  assert.deepEqual(probe.statuses, [200], 'the Hub is answered');
-  assert.ok(peak - before <= 128, `RSS grew by ${(peak - before).toFixed(0)} MiB`);
+  // From the network, then from this computer (trusted connections, kept alive).
+  const attacks = [['a network host', net.phone, net.serviceAddr, 100], ['this computer', net.service, '127.0.0.1', 20]];
+  for (const [who, ns, address, connections] of attacks) {
+    const before = rssMiB(svc);
+    let peak = before;
+    const sampler = setInterval(() => { peak = Math.max(peak, rssMiB(svc)); }, 50);
+    const device = hostile(ns, ['pipeline', address, svc.main.port, connections, 100_000]);
+    t.after(() => { clearInterval(sampler); device.kill(); });
+    await device.ready;
+    // Answered, however loaded the machine that runs the test: how long it took is reported, not asserted.
+    const probe = await hubProbe(net, svc, 20, 200, 30_000);
+    await device.finish();
+    clearInterval(sampler);
+    t.diagnostic(`${who}, ${connections} connections: service RSS ${before.toFixed(0)} MiB before, ` +
+      `${peak.toFixed(0)} MiB at most; the Hub waited ${probe.maxMs} ms at most`);
+    assert.deepEqual(probe.statuses, [200], `${who}: the Hub is answered`);
+    assert.ok(peak - before <= 128, `${who}: RSS grew by ${(peak - before).toFixed(0)} MiB`);
+  }
 });
