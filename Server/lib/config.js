@@ -33,6 +33,21 @@ function fromEnv(env = process.env) {
     diskReserveBytes: intEnv(env, 'PELORIN_DISK_RESERVE_BYTES', 256 * 1024 ** 2),
     runIdleMs: intEnv(env, 'PELORIN_RUN_IDLE_MS', 15 * 60_000, 1000),
     ticketMs: intEnv(env, 'PELORIN_TICKET_MS', 60_000, 1),
+    connections: {
+      // A connection that pipelines requests without reading costs up to ~5 MB while its last read is taken apart:
+      // the budgets bound that too.
+      loopback: 64, // the Hub and the browser it opens: a budget the network cannot touch
+      network: 256, // all other hosts together
+      perHost: 16, // one host of the network
+      inFlight: 32, // requests on one connection whose answers its peer has not taken yet
+      firstRequestMs: intEnv(env, 'PELORIN_FIRST_REQUEST_MS', 10_000, 50), // a network connection's wait for its first request
+      idleMs: 120_000, // no byte for this long in the middle of a request
+    },
+    // A body slower than this over any window is cut: 8 KiB/s is a thirtieth of a weak 2 Mbit/s Wi-Fi.
+    body: {
+      minBytesPerSec: intEnv(env, 'PELORIN_BODY_MIN_BYTES_PER_SEC', 8192, 1),
+      windowMs: intEnv(env, 'PELORIN_BODY_WINDOW_MS', 30_000, 50),
+    },
     timing: {
       watchMs: intEnv(env, 'PELORIN_WATCH_MS', 5000, 50),
       storageMs: intEnv(env, 'PELORIN_STORAGE_MS', 30_000, 50),

@@ -57,6 +57,14 @@ function sendError(res, err) {
   sendJson(res, err.status || 500, { error: err.code || 'server_error', ...(err.extra || {}) });
 }
 
+/** The body is about to be read: a client that waits for `100 Continue` is told to send it, once. */
+function wantBody(req) {
+  const go = req.continueBody;
+  if (!go) return;
+  req.continueBody = null;
+  go();
+}
+
 /**
  * Reads a small JSON body (at most 64 KiB, or `limit`). An empty body gives {}.
  * A `scanner` (feed(piece), result()) may read the body as it arrives; its
@@ -66,6 +74,7 @@ function readJson(req, limit = JSON_BODY_LIMIT, scanner = null) {
   return new Promise((resolve, reject) => {
     const declared = Number(req.headers['content-length'] || 0);
     if (declared > limit) { req.resume(); reject(new HttpError(413, 'too_large')); return; }
+    wantBody(req);
     const chunks = [];
     let size = 0;
     let done = false;
@@ -108,5 +117,5 @@ function isLoopback(address) {
 }
 
 module.exports = {
-  HttpError, sendJson, sendJsonBytes, sendJsonInPieces, sendError, readJson, isLoopback, JSON_BODY_LIMIT,
+  HttpError, sendJson, sendJsonBytes, sendJsonInPieces, sendError, wantBody, readJson, isLoopback, JSON_BODY_LIMIT,
 };

@@ -13,7 +13,7 @@ const crypto = require('node:crypto');
 const { PartWriter } = require('./part-writer');
 const { placeOrFail } = require('./placing');
 const { RefusalLimiter } = require('./refusal-limiter');
-const { HttpError, sendJson, sendJsonInPieces, readJson } = require('./http-util');
+const { HttpError, sendJson, sendJsonInPieces, wantBody, readJson } = require('./http-util');
 const { text, code, count, takenDay, startedAt, safeName } = require('./phone-fields');
 const { HashListScanner } = require('./hash-list-scanner');
 const keys = require('./keys');
@@ -39,6 +39,7 @@ async function handle(ctx, req, res) {
     return refuse(req, res, 401, { error: 'unauthorized' });
   }
   const { library, device } = auth;
+  ctx.binding.budget.trust(req, res);
   ctx.dbLibrary = library;
   const store = library.store;
   try {
@@ -193,13 +194,15 @@ function newId(prefix) {
 // ---- pairing and runs -----------------------------------------------------------
 
 async function pair(ctx, req, res) {
-  const body = await readJson(req);
+  // The key comes first: a wrong one is answered at once, and its body is never waited for.
   const library = libraryForKey(ctx, keys.bearer(req));
   if (!library) {
     recordRefused(ctx, req);
-    throw new HttpError(401, 'unauthorized');
+    return refuse(req, res, 401, { error: 'unauthorized' });
   }
-  if (!library.ready) throw new HttpError(503, 'library_unavailable');
+  if (!library.ready) return refuse(req, res, 503, { error: 'library_unavailable' });
+  ctx.binding.budget.trust(req, res);
+  const body = await readJson(req);
   ctx.dbLibrary = library;
   const name = text(body.name, 60) || phoneName(req) || 'Phone';
   const tag = text(body.phone_tag, 128) || null;
@@ -369,7 +372,7 @@ async function upload(ctx, req, res, library, device, runId) {
   res.once('close', () => { if (!res.writableFinished) job.abort('connection closed'); });
   try {
     await writer.open();
-    if (req.expectsContinue) res.writeContinue();
+    wantBody(req);
     let got;
     try {
       got = await writer.consume(req);

@@ -10,7 +10,8 @@ const { Library } = require('./library');
 const { readLibrariesFile } = require('./config');
 const { logger } = require('./log');
 const { sendJson, sendJsonBytes, sendError, HttpError, isLoopback } = require('./http-util');
-const { HealthDoor } = require('./health-door');
+const { ConnectionBudget } = require('./connection-budget');
+const { watchBody } = require('./body-pace');
 const galleryApi = require('./gallery-api');
 const phoneApi = require('./phone-api');
 const webGallery = require('./web-gallery');
@@ -128,7 +129,6 @@ class Service {
       if (b.server) {
         closing.push(new Promise((r) => b.server.close(() => r())));
         b.server.closeAllConnections();
-        b.door.closeAll();
       }
       log.info(`no longer serving port ${b.port} (${b.label})`);
     }
@@ -156,13 +156,17 @@ class Service {
       // Kept-alive connections outlive the Hub's 30-second pause between passes. The head of a request still has
       // 20 seconds, counted from its first byte (an idle kept-alive connection is not timed by it).
       const server = http.createServer({ requestTimeout: 0, headersTimeout: 20_000, keepAliveTimeout: 65_000 });
-      server.timeout = 120_000; // an idle socket (no byte for 2 minutes) is closed
-      server.maxConnections = 512;
+      server.timeout = this.cfg.connections.idleMs;
+      binding.budget = new ConnectionBudget(server, this.cfg.connections);
       const handler = (req, res) => this.handle(binding, req, res);
       server.on('request', handler);
-      server.on('checkContinue', (req, res) => { req.expectsContinue = true; handler(req, res); });
+      // `100 Continue` goes out only when the body is read (wantBody), never before an answer given without it.
+      server.on('checkContinue', (req, res) => {
+        req.expectsContinue = true;
+        req.continueBody = () => res.writeContinue();
+        handler(req, res);
+      });
       server.on('clientError', (err, socket) => answerParseError(err, socket));
-      binding.door = new HealthDoor(server, () => (this.stopping ? null : binding.library.healthAnswer()));
       server.once('error', (err) => {
         log.error(`port ${binding.port} (${binding.label}): ${err.code || err.message}`);
         if (mustSucceed) { reject(err); return; }
@@ -186,15 +190,12 @@ class Service {
   // ---- requests ----------------------------------------------------------------
 
   async handle(binding, req, res) {
+    if (!binding.budget.request(req, res)) return;
     res.setHeader('X-Content-Type-Options', 'nosniff');
     // Given here, the Date header spares Node's own date cache, which sets a timer to the next second after every answer.
     res.setHeader('Date', new Date().toUTCString());
+    watchBody(req, this.cfg.body);
     if (this.stopping) { sendJson(res, 503, { error: 'stopping' }, { Connection: 'close' }); req.resume(); return; }
-    // The Hub asks every 2 s: its answer skips the parsing of the address below.
-    if (req.url === '/health' && (req.method === 'GET' || req.method === 'HEAD') && !req.expectsContinue) {
-      sendJsonBytes(res, 200, binding.library.healthAnswer());
-      return;
-    }
     let url;
     try {
       url = new URL(req.url, 'http://service.invalid');
@@ -203,8 +204,6 @@ class Service {
       return;
     }
     const ctx = { service: this, binding, library: binding.library, url, path: url.pathname };
-    // Uploads decide themselves whether the body is wanted; every other request takes its (small) body.
-    if (req.expectsContinue && !/^\/phone\/v1\/runs\/[^/]+\/files$/.test(url.pathname)) res.writeContinue();
     try {
       // The Hub and the browser it opens are on this computer: only phones and health answer the network.
       if (forThisComputer(url.pathname) && !isLoopback(req.socket.remoteAddress)) throw new HttpError(403, 'loopback_only');
@@ -348,7 +347,6 @@ class Service {
     for (const b of this.bindings) {
       if (!b.server) continue;
       b.server.closeAllConnections();
-      b.door.closeAll();
     }
     await Promise.race([Promise.all(closing), new Promise((r) => setTimeout(r, 1500).unref())]);
     log.info(`stopped at ${iso()}`);
