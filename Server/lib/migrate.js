@@ -4,6 +4,7 @@
 // all steps in one transaction, built from the rows already there, so an
 // upgrade that fails (a read-only or full drive) leaves the file as it was.
 
+const arrivals = require('./arrivals');
 const counters = require('./counters');
 const previewTables = require('./preview-tables');
 
@@ -18,7 +19,9 @@ const previewTables = require('./preview-tables');
 // Version 5: values that earlier versions took from phones as they came, in the
 // form the service now keeps (lib/phone-fields.js): a run's start outside
 // 1970-9999 becomes its end, its counts whole numbers from 0 to 2^31 - 1, and a
-// file's day that does not exist (2024-02-30) the day it stands for.
+// file's day that does not exist (2024-02-30) the day it stands for. Version 6:
+// each phone's arrivals per quarter hour, kept by triggers (see arrivals.js), so
+// that finishing a run reads the day's count without counting the day's files.
 const COUNT_COLUMNS = ['failed', 'daily_limit', 'added_today', 'still_pending'];
 const STEPS = {
   2(db) {
@@ -51,6 +54,9 @@ const STEPS = {
              WHERE still_pending IS NOT NULL AND (typeof(still_pending) <> 'integer' OR still_pending NOT BETWEEN 0 AND 2147483647)`);
     db.exec('UPDATE files SET day = date(day) WHERE date(day) <> day');
   },
+  6(db) {
+    arrivals.install(db);
+  },
 };
 
 const LATEST = Math.max(...Object.keys(STEPS).map(Number));
@@ -71,6 +77,7 @@ function standIns(db) {
     db.exec('CREATE TEMP TABLE offers (file_id INTEGER PRIMARY KEY, at INTEGER NOT NULL);');
   }
   if (from < 3) previewTables.installTemporary(db);
+  if (from < 6) arrivals.installTemporary(db);
 }
 
 /** Brings the database (with the version-1 tables) to LATEST. Throws, changing nothing, when it cannot. */

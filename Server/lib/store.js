@@ -5,6 +5,7 @@
 // date reader takes.
 
 const Database = require('better-sqlite3');
+const arrivals = require('./arrivals');
 const migrate = require('./migrate');
 
 const OVERDUE_MS = 7 * 24 * 3600 * 1000; // backup_overdue: no backup for 7 days
@@ -172,7 +173,8 @@ class Store {
                      failed = @failed, daily_limit = @daily_limit, added_today = @added_today, still_pending = @still_pending
                    WHERE id = @id AND ended_at IS NULL`),
       activity: p(`SELECT * FROM runs WHERE ended_at IS NOT NULL AND ended_at >= ? ORDER BY ended_at DESC LIMIT 1000`),
-      addedSince: p('SELECT COUNT(*) AS n FROM files WHERE device_id = ? AND added_at >= ?'),
+      addedSince: p('SELECT IFNULL(SUM(files), 0) AS n FROM device_arrivals WHERE device_id = ? AND quarter >= ?'),
+      dropArrivals: p('DELETE FROM device_arrivals WHERE device_id = ? AND quarter < ?'),
       fileBySha: p('SELECT * FROM files WHERE sha256 = ?'),
       fileById: p('SELECT * FROM files WHERE id = ?'),
       // A file's offered mark: offered_at (set when it arrived or was repaired), or a later mark in offers.
@@ -313,10 +315,10 @@ class Store {
     const run = this.run(id);
     if (!run || run.ended_at) return null;
     const now = iso();
-    let today = addedToday;
-    if (today == null && run.device_id) today = this.q.addedSince.get(run.device_id, iso(startOfLocalDay())).n;
+    const today = addedToday ?? (run.device_id ? this.addedToday(run.device_id) : null);
     const pending = stillPending ?? run.still_pending;
     this.db.transaction(() => {
+      if (run.device_id) this.q.dropArrivals.run(run.device_id, arrivals.quarter(iso(Date.now() - arrivals.KEPT_MS)));
       this.q.closeRun.run({
         id, ended_at: now, outcome: outcome || '', detail: detail || '', failed, daily_limit: dailyLimit,
         added_today: today, still_pending: pending,
@@ -327,6 +329,11 @@ class Store {
       }
     })();
     return this.run(id);
+  }
+
+  /** How many files the phone added since the start of the local day of `now`. */
+  addedToday(deviceId, now = Date.now()) {
+    return this.q.addedSince.get(deviceId, arrivals.quarter(iso(startOfLocalDay(new Date(now))))).n;
   }
 
   activity(days, now = Date.now()) {

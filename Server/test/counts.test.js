@@ -16,6 +16,7 @@ const { tmpDir } = require('./helpers');
 const recount = require('./recount');
 
 const DAY = 86400_000;
+const startOfLocalDay = (ms) => { const d = new Date(ms); return new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime(); };
 
 function answers(store, now) {
   const { days } = store.galleryPage({}, { maxTiles: 10_000, maxDays: 10_000 });
@@ -34,6 +35,9 @@ function assertSameAsRecount(store, what) {
   const full = recount.all(store.db, now);
   assert.deepEqual(got.all, full, what);
   assert.deepEqual(got.days, recount.dayCounts(store.db), `${what}: day headings`);
+  for (const id of store.db.prepare('SELECT DISTINCT device_id FROM files WHERE device_id IS NOT NULL').pluck().all()) {
+    assert.equal(store.addedToday(id, now), recount.addedSince(store.db, id, iso(startOfLocalDay(now))), `${what}: ${id} added today`);
+  }
   if (!hubAnswers.has(store)) hubAnswers.set(store, new HubAnswers(store));
   const hub = hubAnswers.get(store);
   assert.equal(hub.devices(now).toString(), JSON.stringify(full.devices), `${what}: the Hub's phones`);
@@ -160,4 +164,52 @@ test('the Hub\'s answers, made once per change, follow every change of the datab
   same('renamed by another connection');
   other.prepare("UPDATE runs SET added = 99 WHERE id = 'r1'").run();
   same('a run changed by another connection');
+});
+
+test('a phone\'s files added today are counted as they arrive, from the first moment of the local day', (t) => {
+  const dir = tmpDir();
+  const store = new Store(path.join(dir, 'app.db'));
+  t.after(() => { store.close(); fs.rmSync(dir, { recursive: true, force: true }); });
+  const now = Date.now();
+  const midnight = startOfLocalDay(now);
+  for (const id of ['dev', 'other']) {
+    store.addDevice({ id, reported_name: 'Phone', phone_tag: null, model: null, key_hash: '0'.repeat(64), key_tag: id, created_at: iso(now - 9 * DAY) });
+  }
+  // Files that arrived at these moments (relative to the last local midnight), by Dev unless said.
+  const arrivals = [
+    ['three days before', -3 * DAY], ['the day before', -DAY], ['the last moment of the day before', -1], ['midnight', 0],
+    ['the last moment of the first quarter hour', 15 * 60_000 - 1], ['the first of the second', 15 * 60_000],
+    ['by the other phone', 1000, 'other'], ['without a phone', 2000, null], ['now', now - midnight],
+  ];
+  const ids = arrivals.map(([name, at, deviceId = 'dev'], n) => {
+    const sha = crypto.createHash('sha256').update(name).digest('hex');
+    store.addFile({ sha256: sha, rel_path: `F_${n}.JPG`, size: 1, media: 'photo', device_id: deviceId, run_id: null,
+      original_name: `F_${n}.JPG`, taken_at: iso(now), day: iso(now).slice(0, 10) });
+    const { id } = store.fileBySha(sha);
+    store.db.prepare('UPDATE files SET added_at = ? WHERE id = ?').run(iso(midnight + at), id);
+    return id;
+  });
+  const same = (what, at = now) => {
+    for (const id of ['dev', 'other']) {
+      assert.equal(store.addedToday(id, at), recount.addedSince(store.db, id, iso(startOfLocalDay(at))), `${what}: ${id} at ${iso(at)}`);
+    }
+  };
+  assert.equal(store.addedToday('dev', now), 4);
+  same('today');
+  same('the last moment of the day before', midnight - 1);
+  same('an hour before midnight', midnight - 3600_000);
+  same('the next day', midnight + DAY);
+
+  store.db.prepare("UPDATE files SET device_id = 'other' WHERE id = ?").run(ids[3]);
+  store.markMissing(ids[4]);
+  store.db.prepare('DELETE FROM files WHERE id = ?').run(ids[5]);
+  same('after a file changed phones, one went missing and one was deleted');
+
+  // Finishing a run records the count, and forgets the quarters too old for any day it reads.
+  const run = store.openRun({ id: 'r1', device: store.device('dev'), trigger: 'test' });
+  assert.equal(store.closeRun(run.id, { outcome: 'done', detail: '' }).added_today, store.addedToday('dev', now));
+  assert.deepEqual(store.db.prepare("SELECT quarter FROM device_arrivals WHERE device_id = 'dev' AND quarter < ?").pluck()
+    .all(iso(now - 2 * DAY)), [], 'old quarters dropped');
+  store.db.prepare('UPDATE files SET added_at = ? WHERE id = ?').run(iso(now), ids[0]); // a dropped quarter's file arrives again
+  same('after an old file arrived again');
 });

@@ -1,7 +1,8 @@
 'use strict';
 // A service killed outright (kill -9) in the middle of parallel uploads, again
 // and again: once the library is open again, every file in its folder has its
-// record, and every file a phone was told was stored is there, whole.
+// record, and every file a phone was told was stored is there, whole, and
+// counted among the phone's arrivals.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -77,6 +78,9 @@ test('kill -9 during parallel uploads leaves no file without its record and lose
 
   const db = new Database(svc.env.DB_PATH, { readonly: true });
   const rows = db.prepare('SELECT rel_path, sha256 FROM files').all();
+  // The phone's count of today's arrivals moved with every row it counts, whenever the kills came.
+  assert.equal(db.prepare('SELECT SUM(files) FROM device_arrivals WHERE device_id = ?').pluck().get(phone.device_id), rows.length,
+    'arrivals counted');
   db.close();
   const recorded = new Map(rows.map((f) => [f.rel_path, f.sha256]));
   const onDisk = mediaFiles(svc.main.folder);

@@ -44,9 +44,14 @@ function dayCounts(db) {
     .map((r) => [r.day, r.n]));
 }
 
+/** The files the phone added since `sinceIso` (the start of a day), counted from their rows. */
+function addedSince(db, deviceId, sinceIso) {
+  return db.prepare('SELECT COUNT(*) AS n FROM files WHERE device_id = ? AND added_at >= ?').get(deviceId, sinceIso).n;
+}
+
 /** Everything at once, for one comparison. */
 function all(db, now = Date.now()) {
   return { devices: devices(db, now), stats: stats(db), damaged: damaged(db, now), mediaCount: mediaCount(db) };
 }
 
-module.exports = { all, devices, stats, damaged, mediaCount, dayCounts };
+module.exports = { all, devices, stats, damaged, mediaCount, dayCounts, addedSince };

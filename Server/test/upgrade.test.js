@@ -94,6 +94,10 @@ test('a library of version 3 upgrades in place, answers the same and checks hash
   const root = tmpDir();
   t.after(() => fs.rmSync(root, { recursive: true, force: true }));
   const lib = libraryFromFixture(root, FIXTURE_V3);
+  // Some of Ana's files arrived today, before the upgrade: finishing her next run counts them.
+  const arrived = new Database(lib.dbFile);
+  const today = arrived.prepare("UPDATE files SET added_at = ? WHERE device_id = 'dev-ana' AND id % 2 = 0").run(new Date().toISOString()).changes;
+  arrived.close();
   const expected = before(lib.dbFile, 3);
   const old = new Database(lib.dbFile, { readonly: true });
   const hashes = old.prepare('SELECT sha256 FROM files ORDER BY id').pluck().all();
@@ -115,6 +119,9 @@ test('a library of version 3 upgrades in place, answers the same and checks hash
   assert.equal(check.status, 200, check.text);
   assert.deepEqual([...check.data.need].sort(), [...need].sort());
   assert.equal((await request(port, 'GET', '/gallery/preview-status', { key })).data.remaining, queued);
+  const run = (await request(port, 'POST', '/phone/v1/runs', { key: lib.deviceKey, json: {} })).data.run_id;
+  const finished = await request(port, 'POST', `/phone/v1/runs/${run}/finish`, { key: lib.deviceKey, json: { outcome: 'done', detail: '' } });
+  assert.ok(today > 0 && finished.data.added_today === today, `${today} added today: ${finished.text}`);
   await svc.stop();
 
   const store = new Store(lib.dbFile);
