@@ -38,12 +38,15 @@ async function hold(n, ask) {
     conns.push(c);
   }
   const settled = () => conns.every((c) => c.closed || c.got.includes('\r\n\r\n'));
-  for (let i = 0; i < 100 && ask && !settled(); i++) await sleep(50);
-  await sleep(1000);
   const count = () => ({
     answered: conns.filter((c) => c.got.startsWith('HTTP/1.1 200')).length,
     open: conns.filter((c) => !c.closed).length,
   });
+  for (let i = 0; i < 100 && ask && !settled(); i++) await sleep(50);
+  // Until the service has taken every connection from its queue: the count stays the same for a second.
+  for (let last = -1, since = Date.now(); Date.now() - since < 1000; await sleep(100)) {
+    if (count().open !== last) { last = count().open; since = Date.now(); }
+  }
   print({ under_way: true, ...count() });
   await stdinClosed();
   print(count());

@@ -28,7 +28,7 @@ const hubProbe = (net, svc, count = 10, gapMs = 100, timeoutMs = 5000) =>
 test('hundreds of keyless connections from one host neither lock the Hub out nor stay', async (t) => {
   const net = makeNetwork(t);
   if (!net) return;
-  const firstRequestMs = 3000;
+  const firstRequestMs = 5000;
   const svc = await serviceOnTheNetwork(t, net, { PELORIN_FIRST_REQUEST_MS: String(firstRequestMs) });
   for (const ask of [false, true]) {
     const device = hostile(net.phone, ['hold', net.serviceAddr, svc.main.port, 520, ask ? 1 : 0]);
