@@ -54,7 +54,8 @@ function authorOf(pkg) {
 
 // A licence file's text without its copyright lines, for a License paragraph.
 function bodyOf(text) {
-  const lines = text.replace(/\r/g, '').split('\n').filter((line) => !HOLDER.test(line));
+  const lines = text.replace(/\r/g, '').split('\n').filter((line) => !HOLDER.test(line))
+    .filter((line, i, all) => line.trim() || (i > 0 && all[i - 1].trim())); // one blank line where the holder was
   while (lines.length && !lines[0].trim()) lines.shift();
   while (lines.length && !lines[lines.length - 1].trim()) lines.pop();
   return lines;
