@@ -128,7 +128,9 @@ test-fuzz: setup-fuzz
 # One package per Debian release: the service's native SQLite module is built
 # for the Node that release ships (packaging/build-debs.sh). lintian checks
 # them (any note about licences or hardening fails the build too), and
-# hardening-check the program in each.
+# hardening-check the program in each: PIE, stack protector, fortified
+# functions, full RELRO. Not control-flow protection: Debian 12's C runtime
+# objects, which every program built there links, carry no such mark.
 LINTIAN_NOTES := hardening|licen[cs]e|copyright
 package: setup
 	$(call install_missing,$(PACKAGE_DEBS))
@@ -139,7 +141,7 @@ package: setup
 	    { echo "lintian notes licences or hardening (above)"; exit 1; }
 	for deb in $(PACKAGE_BUILD)/debs/*.deb; do \
 	    rm -rf $(PACKAGE_BUILD)/hardening && dpkg-deb -x $$deb $(PACKAGE_BUILD)/hardening && \
-	    hardening-check $(PACKAGE_BUILD)/hardening/usr/bin/pelorin-hub || exit 1; \
+	    hardening-check --nocfprotection $(PACKAGE_BUILD)/hardening/usr/bin/pelorin-hub || exit 1; \
 	done; rm -rf $(PACKAGE_BUILD)/hardening
 
 # The packages built a second time, in another build folder, at another time
