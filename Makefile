@@ -4,9 +4,10 @@
 #                   backup service's tests (beside the build), then every
 #                   CTest program
 # and, before a release or in CI:
-#   make check-all  make test, then the suite again under AddressSanitizer
-#                   and UndefinedBehaviorSanitizer, then the fuzz targets,
-#                   then the package test
+#   make check-all  make test, then the licence check (reuse lint: every
+#                   file names its licence and copyright), the suite again
+#                   under AddressSanitizer and UndefinedBehaviorSanitizer,
+#                   the fuzz targets, then the package test
 # and for a Debian package:
 #   make package       pelorin-hub_<version>+deb12_<arch>.deb for Debian 12 and
 #                      ..._<version>+deb13_<arch>.deb for Debian 13, in
@@ -25,20 +26,23 @@ DEBS := build-essential cmake ninja-build pkg-config qt6-base-dev qcoro-qt6-dev 
         ffmpeg libvips-tools libheif-examples appstream file
 # Debian 13 splits libheif's codecs into plugins that Debian 12 does not have:
 # the HEVC decoder the service's HEIC previews need, and the encoder its tests
-# make HEIC photos with. Installed where the release has them.
-HEIF_PLUGINS := libheif-plugin-libde265 libheif-plugin-x265
+# make HEIC photos with. $(call release_debs,N): DEBS and those Debian N needs
+# besides (N empty: testing or unstable, which have the plugins).
+DEBIAN_VERSION := $(shell . /etc/os-release 2>/dev/null && echo "$$VERSION_ID")
+release_debs = $(DEBS) $(if $(filter 12,$(1)),,libheif-plugin-libde265 libheif-plugin-x265)
 # Only the service's browser test needs a browser.
 TEST_DEBS := chromium
-# Only the fuzz targets need clang.
-FUZZ_DEBS := clang libclang-rt-14-dev
+# Only the fuzz targets need clang (and its sanitizer runtimes, of the
+# release's own clang).
+FUZZ_DEBS := clang libclang-rt-dev
 # The package's build tree, the Debian releases it is made for, and the tools.
 PACKAGE_BUILD ?= build-package
 PACKAGE_SUITES ?= bookworm trixie
-PACKAGE_DEBS := dpkg-dev lintian debootstrap appstream file
+PACKAGE_DEBS := dpkg-dev lintian devscripts debootstrap appstream file
 # ccache, when it is there, keeps rebuilds short; nothing changes without it.
 LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: run test check-all test-asan test-fuzz setup setup-fuzz setup-test build package package-test
+.PHONY: run test check-all check-licenses test-asan test-fuzz setup setup-fuzz setup-test build package package-test
 
 # Installs the Debian packages of $(1) that are missing.
 define install_missing
@@ -51,21 +55,8 @@ define install_missing
 	fi
 endef
 
-# Installs those of $(1) that are missing and that this release has.
-define install_available
-	@missing=$$(for p in $(1); do \
-	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || \
-	    ! apt-cache show --no-all-versions $$p >/dev/null 2>&1 || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-	    echo "Installing Debian packages:" $$missing; \
-	    $(SUDO) apt-get update -qq && \
-	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
-	fi
-endef
-
 setup:
-	$(call install_missing,$(DEBS))
-	$(call install_available,$(HEIF_PLUGINS))
+	$(call install_missing,$(call release_debs,$(DEBIAN_VERSION)))
 	@command -v node >/dev/null && command -v npm >/dev/null || { \
 	    $(SUDO) apt-get update -qq && \
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq nodejs npm; }
@@ -102,9 +93,16 @@ test: setup-test
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j2
 
 check-all: test
+	$(MAKE) --no-print-directory check-licenses
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-fuzz
 	$(MAKE) --no-print-directory package-test
+
+# Every file names its licence and copyright holders, in a comment at its top
+# or, for files that cannot carry one, in .reuse/dep5.
+check-licenses:
+	$(call install_missing,reuse)
+	reuse lint
 
 # The suite built with g++ -fsanitize=address,undefined at -O1, without the
 # benchmarks; any report (LeakSanitizer's at exit included) ends the test
@@ -128,23 +126,34 @@ test-fuzz: setup-fuzz
 	fuzz/run.sh $(FUZZ_SECONDS)
 
 # One package per Debian release: the service's native SQLite module is built
-# for the Node that release ships (packaging/service-modules.sh).
+# for the Node that release ships (packaging/build-debs.sh). lintian checks
+# them (any note about licences or hardening fails the build too), and
+# hardening-check the program in each: PIE, stack protector, fortified
+# functions, full RELRO. Not control-flow protection: Debian 12's C runtime
+# objects, which every program built there links, carry no such mark.
+LINTIAN_NOTES := hardening|licen[cs]e|copyright
 package: setup
 	$(call install_missing,$(PACKAGE_DEBS))
-	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-	    -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON $(LAUNCHER)
-	rm -rf $(PACKAGE_BUILD)/debs
-	@# The native modules compile one file each for minutes: both at once.
-	for suite in $(PACKAGE_SUITES); do \
-	    packaging/service-modules.sh $$suite $(PACKAGE_BUILD)/package/$$suite > $(PACKAGE_BUILD)/modules-$$suite.log 2>&1 & \
-	done; wait
-	for suite in $(PACKAGE_SUITES); do packaging/make-deb.sh $(PACKAGE_BUILD) $$suite $(PACKAGE_BUILD)/debs || exit 1; done
-	lintian --fail-on error,warning $(PACKAGE_BUILD)/debs/*.deb
+	packaging/build-debs.sh $(PACKAGE_BUILD) $(PACKAGE_SUITES)
+	lintian --display-info --fail-on error,warning $(PACKAGE_BUILD)/debs/*.deb > $(PACKAGE_BUILD)/lintian.log; \
+	    status=$$?; cat $(PACKAGE_BUILD)/lintian.log; [ $$status = 0 ]
+	@! grep -E '^[EWIP]: [^ ]+: [^ ]*($(LINTIAN_NOTES))' $(PACKAGE_BUILD)/lintian.log || \
+	    { echo "lintian notes licences or hardening (above)"; exit 1; }
+	for deb in $(PACKAGE_BUILD)/debs/*.deb; do \
+	    rm -rf $(PACKAGE_BUILD)/hardening && dpkg-deb -x $$deb $(PACKAGE_BUILD)/hardening && \
+	    hardening-check --nocfprotection $(PACKAGE_BUILD)/hardening/usr/bin/pelorin-hub || exit 1; \
+	done; rm -rf $(PACKAGE_BUILD)/hardening
 
-# The clean systems are made afresh on every run and removed at its end.
+# The packages built a second time, in another build folder, at another time
+# and with another umask, must have the same bytes; then the clean systems,
+# made afresh on every run and removed at its end.
 package-test: package
+	umask 077 && TZ=Pacific/Kiritimati packaging/build-debs.sh $(PACKAGE_BUILD)-again $(PACKAGE_SUITES)
+	packaging/same-debs.sh $(PACKAGE_BUILD)/debs $(PACKAGE_BUILD)-again/debs
 	rm -rf $(PACKAGE_BUILD)/package-test
-	$(SUDO) packaging/package-test.sh $(PACKAGE_BUILD)/package-test $(PACKAGE_BUILD)/debs/*.deb
+	$(SUDO) env SETUP_DEBS_12="$(call release_debs,12) $(TEST_DEBS) $(FUZZ_DEBS) $(PACKAGE_DEBS)" \
+	    SETUP_DEBS_13="$(call release_debs,13) $(TEST_DEBS) $(FUZZ_DEBS) $(PACKAGE_DEBS)" \
+	    packaging/package-test.sh $(PACKAGE_BUILD)/package-test $(PACKAGE_BUILD)/debs/*.deb
 	$(SUDO) rm -rf $(PACKAGE_BUILD)/package-test
 
 run: build

@@ -7,6 +7,9 @@ const fs = require('node:fs');
 const { fromEnv } = require('./lib/config');
 const { Service } = require('./lib/service');
 const { logger } = require('./lib/log');
+// The Hub's version: CMakeLists.txt sets it, package.json follows (the Hub's
+// install-tree test checks that they agree).
+const { version } = require('./package.json');
 
 const log = logger.for('Server');
 
@@ -23,6 +26,7 @@ function main() {
     const inside = cfg.logDir && (cfg.logDir + path.sep).startsWith(cfg.uploadDir + path.sep);
     return !inside || fs.existsSync(cfg.uploadDir);
   });
+  log.info(`Pelorin backup service ${version} on Node ${process.versions.node}`);
 
   const service = new Service(cfg);
   let stopping = false;

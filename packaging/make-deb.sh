@@ -10,9 +10,27 @@
 # there, without which HEIC photos get no preview. BUILD-FOLDER is a build tree
 # configured with the prefix /usr; the package is
 # OUTPUT-FOLDER/pelorin-hub_<version>_<arch>.deb.
+# The package is reproducible: built again from the same commit, in another
+# build folder or at another time, it has the same bytes. Its times are the
+# last commit's (SOURCE_DATE_EPOCH, unless set), and its maintainer is
+# DEBFULLNAME <DEBEMAIL>, as for Debian's tools, else the last commit's author.
 set -eu
 build=$(realpath "$1"); suite=$2; out=$(realpath -m "$3")
 here=$(cd "$(dirname "$0")" && pwd)
+source=$(dirname "$here")
+last_commit() {
+    git -C "$source" log -1 --format="$1" 2> /dev/null || {
+        echo "make-deb.sh: no git history in $source: set SOURCE_DATE_EPOCH, DEBFULLNAME and DEBEMAIL" >&2
+        exit 2
+    }
+}
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(last_commit %ct)}
+export SOURCE_DATE_EPOCH
+if [ -n "${DEBFULLNAME:-}" ] && [ -n "${DEBEMAIL:-}" ]; then
+    maintainer="$DEBFULLNAME <$DEBEMAIL>"
+else
+    maintainer=$(last_commit '%an <%ae>')
+fi
 case $suite in
     bookworm) release=12; heic= ;;
     trixie) release=13; heic=', libheif-plugin-libde265' ;;
@@ -48,9 +66,16 @@ find "$modules" -name '.*' -type f -delete
 find "$stage/usr/share/pelorin-hub/Server" -name '*.js' -type f | while read -r script; do
     if [ "$(head -c 2 "$script")" = '#!' ]; then chmod 755 "$script"; fi
 done
+# The modules' licences are listed, with their texts, in the package's
+# copyright file, which takes the place of their own licence files.
 doc=$stage/usr/share/doc/pelorin-hub
-install -D -m 644 "$here/copyright" "$doc/copyright"
-sed -e "s/@VERSION@/$version/" -e "s/@SUITE@/$suite/" -e "s/@RELEASE@/$release/" "$here/changelog.in" \
+mkdir -p "$doc"
+node "$here/module-copyright.js" "$here/copyright.in" "$modules" usr/share/pelorin-hub/Server/node_modules \
+    > "$doc/copyright"
+find "$modules" -type f -iregex '.*/\(licen[cs]e\|copying\)\([.-][^/]*\)?' -delete
+when=$(date -u -R -d "@$SOURCE_DATE_EPOCH")
+sed -e "s/@VERSION@/$version/" -e "s/@SUITE@/$suite/" -e "s/@RELEASE@/$release/" \
+    -e "s/@MAINTAINER@/$maintainer/" -e "s/@DATE@/$when/" "$here/changelog.in" \
     | gzip -9n > "$doc/changelog.Debian.gz"
 # Group-writable files would follow the build machine's umask.
 chmod -R u+rwX,go+rX,go-w "$stage"
@@ -66,12 +91,19 @@ libraries=$(cd "$shlibs" && dpkg-shlibdeps -O "$stage/usr/bin/pelorin-hub" \
 
 mkdir -p "$stage/DEBIAN"
 (cd "$stage" && find usr -type f -exec md5sum {} + | sort -k 2) > "$stage/DEBIAN/md5sums"
-sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" \
-    -e "s/@SIZE@/$(du -sk --exclude=DEBIAN "$stage" | cut -f 1)/" \
+# Installed-Size as dpkg-gencontrol counts it: each file's size in KiB,
+# rounded up, and one for each other entry; du would count the build
+# machine's disk blocks.
+size=$(cd "$stage" && find usr \( -type f -printf '%s\n' \) -o \( ! -type f -printf '1024\n' \) \
+    | awk '{ kib += int(($1 + 1023) / 1024) } END { print kib }')
+sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@MAINTAINER@/$maintainer/" \
+    -e "s/@SIZE@/$size/" \
     -e "s/@DEPENDS@/$libraries, nodejs (>= $node_major), nodejs (<< $((node_major + 1))), libnode$abi/" \
     -e "s/@RECOMMENDS@/libvips-tools, ffmpeg$heic/" \
     "$here/control.in" > "$stage/DEBIAN/control"
 chmod 644 "$stage/DEBIAN/md5sums" "$stage/DEBIAN/control"
+# Every file of the package carries the commit's time, not the build's.
+find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
 mkdir -p "$out"
 deb=$out/pelorin-hub_${version}_$arch.deb

@@ -9,6 +9,9 @@
 # checks that the backup service answers /health on the profile's port and
 # that the library inspection runs on Debian's Node, then removes the package
 # and checks that none of its files is left. Needs root.
+# SETUP_DEBS_12 and SETUP_DEBS_13, when set, are the Debian packages `make
+# setup` and its kin install on that release: each clean system must have
+# them all.
 set -eu
 work=$(realpath -m "$1"); shift
 mirror=http://deb.debian.org/debian
@@ -78,6 +81,14 @@ for deb in "$@"; do
     cp "$deb" "$root/tmp/"
     before=$work/files-before-$suite
     (cd "$root" && find usr etc -xdev | sort) > "$before"
+
+    case $suite in bookworm) setup_debs=${SETUP_DEBS_12:-} ;; *) setup_debs=${SETUP_DEBS_13:-} ;; esac
+    if [ -n "$setup_debs" ]; then
+        step "make setup's packages install here"
+        # shellcheck disable=SC2086 # a list of names
+        in_root apt-get install -s -qq --no-install-recommends $setup_debs > "$work/setup-$suite.log" 2>&1 \
+            || { cat "$work/setup-$suite.log"; fail "make setup's packages do not install on Debian $suite"; }
+    fi
 
     step "installing $(basename "$deb")"
     in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \

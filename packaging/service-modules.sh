@@ -6,14 +6,24 @@
 # leftovers), FOLDER/node-version and FOLDER/node-abi (the Node module
 # version, e.g. 108); again only when the service's lock file changed. The
 # Node headers come from the release's libnode-dev and libuv1-dev packages.
+# The native module is built with Debian's hardening flags and without the
+# build folder's path in it, at the last commit's time (SOURCE_DATE_EPOCH).
 set -eu
 suite=$1; folder=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-# Built before from the same lock file: nothing to do.
-if cmp -s "$here/../Server/package-lock.json" "$folder/built-from.lock"; then
+# Built before from the same lock file by this same script: nothing to do.
+built_from() { cat "$here/../Server/package-lock.json" "$here/service-modules.sh"; }
+if built_from | cmp -s - "$folder/built-from"; then
     exit 0
 fi
-rm -f "$folder/built-from.lock" "$folder/apt/lists/ready"  # fresh package lists
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$here/.." log -1 --format=%ct)}
+export SOURCE_DATE_EPOCH
+flags() { DEB_BUILD_MAINT_OPTIONS='hardening=+all' dpkg-buildflags --get "$1"; }
+CFLAGS="$(flags CFLAGS) -ffile-prefix-map=$folder=."
+CXXFLAGS="$(flags CXXFLAGS) -ffile-prefix-map=$folder=."
+CPPFLAGS=$(flags CPPFLAGS); LDFLAGS=$(flags LDFLAGS)
+export CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+rm -f "$folder/built-from" "$folder/apt/lists/ready"  # fresh package lists
 mkdir -p "$folder/debs"
 rm -rf "$folder/headers" "$folder/Server"
 (cd "$folder/debs" && rm -f ./*.deb && "$here/debian-apt.sh" "$folder" "$suite" apt-get -qq download libnode-dev libuv1-dev)
@@ -37,4 +47,4 @@ find "$sqlite/build" -mindepth 1 -maxdepth 1 ! -name Release -exec rm -rf {} +
 find "$sqlite/build/Release" -mindepth 1 ! -name better_sqlite3.node -exec rm -rf {} +
 rm -rf "$sqlite/deps" "$sqlite/src"
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "$sqlite/build/Release/better_sqlite3.node"
-cp "$here/../Server/package-lock.json" "$folder/built-from.lock"
+built_from > "$folder/built-from"

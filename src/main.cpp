@@ -6,6 +6,7 @@
 #include "HubLaunchSteps.h"
 #include "HubLog.h"
 #include "HubRelaunch.h"
+#include "HubVersion.h"
 #include "LaunchAtLogin.h"
 #include "ServerController.h"
 #include "UnixSignals.h"
@@ -53,12 +54,14 @@ int main(int argc, char* argv[])
     if (argc > 1 && CommandMain::wanted(QString::fromLocal8Bit(argv[1])))
         return CommandMain::run(argc, argv);
     HubLog::install();
+    qCInfo(hubLog).noquote() << "[Hub] Pelorin Hub " + HubVersion::text();
     const bool graphical = hasGraphicalSession();
     if (!graphical)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pelorin-hub"));
+    QApplication::setApplicationVersion(HubVersion::text());
     QApplication::setApplicationDisplayName(QStringLiteral("Pelorin Hub"));
     QApplication::setDesktopFileName(QStringLiteral("pelorin-hub"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -99,6 +99,8 @@ test('several libraries on several ports', async (t) => {
     for (const l of all) assert.ok(!svc.output().includes(l.key), 'a key appears in the output');
     const log = fs.readFileSync(path.join(svc.main.folder, '.pelorin', '.logs', 'server.log'), 'utf8');
     assert.match(log, /listening on/);
+    // The log starts with the version.
+    assert.match(log.split('\n')[0], new RegExp(` \\[Server\\] Pelorin backup service ${require('../package.json').version} on Node `));
     for (const l of all) assert.ok(!log.includes(l.key));
   });
 });

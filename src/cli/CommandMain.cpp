@@ -4,6 +4,7 @@
 #include "CommandRunner.h"
 #include "CommandUsage.h"
 #include "HubLog.h"
+#include "HubVersion.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -14,7 +15,8 @@ namespace CommandMain {
 
 bool wanted(const QString& firstArgument)
 {
-    return CommandRunner::isCommand(firstArgument) || firstArgument == u"--help"_s || firstArgument == u"-h"_s;
+    return CommandRunner::isCommand(firstArgument) || firstArgument == u"--help"_s || firstArgument == u"-h"_s
+        || firstArgument == u"--version"_s || firstArgument == u"-v"_s;
 }
 
 int run(int argc, char* argv[])
@@ -22,10 +24,12 @@ int run(int argc, char* argv[])
     HubLog::install(HubLog::Echo::journalOnly);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"pelorin-hub"_s);
+    QCoreApplication::setApplicationVersion(HubVersion::text());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(CommandUsage::lines().join(u'\n'));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOption(QCommandLineOption(u"json"_s));
     parser.addPositionalArgument(u"command"_s, QString(), u"<command> [arguments]"_s);
     parser.process(app);

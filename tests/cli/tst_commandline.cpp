@@ -245,6 +245,22 @@ private Q_SLOTS:
         QVERIFY(text.out.contains(u"Respaldo desde Test Phone: 2 fotos"_s));
     }
 
+    void printsItsVersion_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("long") << u"--version"_s;
+        QTest::newRow("short") << u"-v"_s;
+    }
+
+    // The version the project is built as, on standard output.
+    void printsItsVersion()
+    {
+        QFETCH(QString, option);
+        const Run result = run({option});
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.out, u"pelorin-hub " PELORIN_PROJECT_VERSION "\n"_s);
+    }
+
     // A refused command says why in the windows' words, exits non-zero and
     // writes nothing.
     void refusals_data()
@@ -328,6 +344,8 @@ private Q_SLOTS:
         start(hub, {u"--login"_s});
         QByteArray log;
         QVERIFY2(waitFor(hub, log, u"[ServerController] started server"_s), log.constData());
+        // The log starts with the version the Hub is.
+        QVERIFY2(log.startsWith("[Hub] Pelorin Hub " PELORIN_PROJECT_VERSION "\n"), log.constData());
 
         const QString coraFolder = path(u"Cora"_s);
         QCOMPARE(run({u"profile"_s, u"add"_s, u"Cora"_s, coraFolder}).status, 0);

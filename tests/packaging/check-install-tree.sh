@@ -1,10 +1,12 @@
 #!/bin/sh
 # Installs a build into a temporary DESTDIR and checks the installed tree:
 # every file the installed program looks up at run time, the desktop entry
-# and the metainfo pass their validators, and every icon size is there.
-#   check-install-tree.sh BUILD-FOLDER
+# and the metainfo pass their validators, every icon size is there, and the
+# program, its man page, its metainfo's newest release and NEWS all name the
+# project's version.
+#   check-install-tree.sh BUILD-FOLDER VERSION
 set -eu
-build=$1
+build=$1; version=$2
 dest=$(mktemp -d)
 trap 'rm -rf "$dest"' EXIT
 DESTDIR=$dest cmake --install "$build" > /dev/null
@@ -34,6 +36,18 @@ if command -v appstreamcli > /dev/null; then
 else
     echo "install tree: appstreamcli is not installed (Debian: apt-get install appstream); metainfo not validated"
 fi
+
+# One version everywhere.
+[ "$(QT_QPA_PLATFORM=offscreen "$prefix/bin/pelorin-hub" --version)" = "pelorin-hub $version" ] \
+    || problem "pelorin-hub --version does not print $version"
+zcat "$share/man/man1/pelorin-hub.1.gz" | head -n 1 | grep -qF "\"Pelorin Hub $version\"" \
+    || problem "the man page is not of version $version"
+newest=$(grep -o '<release version="[^"]*"' "$share/metainfo/io.pelorin.hub.metainfo.xml" | head -n 1)
+[ "$newest" = "<release version=\"$version\"" ] || problem "the metainfo's newest release is not $version: $newest"
+source=$(cd "$(dirname "$0")/../.." && pwd)
+[ "$(grep -m 1 -o '^[0-9][^ ]*' "$source/NEWS")" = "$version" ] || problem "NEWS does not start with $version"
+[ "$(node -p 'require(process.argv[1]).version' "$service/package.json")" = "$version" ] \
+    || problem "the backup service's package.json is not of version $version"
 
 icons=$share/icons/hicolor
 for size in 16 22 24 32 48 64 128 256 512; do

@@ -24,6 +24,7 @@
 #include "QuietButton.h"
 #include "ServerController.h"
 #include "SettingsPage.h"
+#include "SettingsText.h"
 #include "StartupCard.h"
 #include "Updates.h"
 #include "UpdatesCard.h"
@@ -608,12 +609,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, version);
         QFETCH(QString, line);
-        const QString kept = QCoreApplication::applicationVersion();
-        QCoreApplication::setApplicationVersion(version);
+        QCOMPARE(SettingsText::version(version), line);
+    }
+
+    // The page shows the version the project is built as, with nothing set
+    // by the test.
+    void pageShowsTheBuiltVersion()
+    {
         const auto hub = quietHub(u"version"_s);
         Host host(*hub);
-        QCoreApplication::setApplicationVersion(kept);
-        QCOMPARE(host.page()->versionLine()->text(), line);
+        QCOMPARE(host.page()->versionLine()->text(), u"Pelorin Hub " PELORIN_PROJECT_VERSION ""_s);
     }
 
     void screenshots_data()

@@ -3,6 +3,7 @@
 #include "AdvancedSection.h"
 #include "Aurora.h"
 #include "HubLabel.h"
+#include "HubVersion.h"
 #include "LanguageCard.h"
 #include "Loc.h"
 #include "PhonesCard.h"
@@ -12,7 +13,6 @@
 #include "Updates.h"
 #include "UpdatesCard.h"
 
-#include <QCoreApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -32,7 +32,7 @@ SettingsPage::SettingsPage(Setup setup, QWidget* parent)
     , m_advanced(new AdvancedSection(setup.hub, setup.config, setup.server))
     , m_version(new HubLabel(12, QFont::Normal, Aurora::paperGhost, false))
 {
-    m_version->setText(SettingsText::version(QCoreApplication::applicationVersion()));
+    m_version->setText(SettingsText::version(HubVersion::text()));
     m_version->setAlignment(Qt::AlignHCenter);
     m_version->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
