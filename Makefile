@@ -5,8 +5,9 @@
 #                   CTest program
 # and, before a release or in CI:
 #   make check-all  make test, then the licence check (reuse lint: every
-#                   file names its licence and copyright), the suite again
-#                   under AddressSanitizer and UndefinedBehaviorSanitizer,
+#                   file names its licence and copyright), the windows read
+#                   through AT-SPI as a screen reader reads them, the suite
+#                   again under AddressSanitizer and UndefinedBehaviorSanitizer,
 #                   the fuzz targets, then the package test
 # and for a Debian package:
 #   make package       pelorin-hub_<version>+deb12_<arch>.deb for Debian 12 and
@@ -32,6 +33,9 @@ DEBIAN_VERSION := $(shell . /etc/os-release 2>/dev/null && echo "$$VERSION_ID")
 release_debs = $(DEBS) $(if $(filter 12,$(1)),,libheif-plugin-libde265 libheif-plugin-x265)
 # Only the service's browser test needs a browser.
 TEST_DEBS := chromium
+# Only the screen reader's walk needs a virtual display and the
+# accessibility bus with its Python reader.
+A11Y_DEBS := xvfb at-spi2-core python3-pyatspi dbus-daemon
 # Only the fuzz targets need clang (and its sanitizer runtimes, of the
 # release's own clang).
 FUZZ_DEBS := clang libclang-rt-dev
@@ -42,7 +46,7 @@ PACKAGE_DEBS := dpkg-dev lintian devscripts debootstrap appstream file
 # ccache, when it is there, keeps rebuilds short; nothing changes without it.
 LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: run test check-all check-licenses test-asan test-fuzz setup setup-fuzz setup-test build package package-test
+.PHONY: run test check-all check-licenses test-a11y test-asan test-fuzz setup setup-fuzz setup-test build package package-test
 
 # Installs the Debian packages of $(1) that are missing.
 define install_missing
@@ -94,6 +98,7 @@ test: setup-test
 
 check-all: test
 	$(MAKE) --no-print-directory check-licenses
+	$(MAKE) --no-print-directory test-a11y
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-fuzz
 	$(MAKE) --no-print-directory package-test
@@ -103,6 +108,12 @@ check-all: test
 check-licenses:
 	$(call install_missing,reuse)
 	reuse lint
+
+# The Hub's windows read through AT-SPI, as a screen reader reads them, from
+# the build of `make test`.
+test-a11y: setup
+	$(call install_missing,$(A11Y_DEBS))
+	tests/a11y/atspi-walk.sh $(BUILD)
 
 # The suite built with g++ -fsanitize=address,undefined at -O1, without the
 # benchmarks; any report (LeakSanitizer's at exit included) ends the test

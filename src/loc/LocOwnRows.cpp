@@ -19,6 +19,17 @@ const LocRow kOwnRows[] = {
      "your applications menu. To quit, click Quit Pelorin Hub.",
      "Este escritorio no muestra el ícono de la bandeja. Pelorin Hub sigue funcionando después de que cierres esta "
      "ventana: vuelve a abrirlo desde tu menú de aplicaciones. Para salir, haz clic en Salir de Pelorin Hub."},
+    // The setup wizard's connect step with no verdict from the firewall, and
+    // the address phones use.
+    {"Pelorin Hub found nothing blocking incoming connections.",
+     "Pelorin Hub no encontró nada que bloquee las conexiones entrantes."},
+    {"Phones on this network will reach this computer at {0}.",
+     "Los teléfonos de esta red llegarán a esta computadora en {0}."},
+    // What a screen reader calls the pairing code and the fields for typing
+    // the details in by hand.
+    {"Pairing QR code", "Código QR de vinculación"},
+    {"Address", "Dirección"},
+    {"Access key", "Clave de acceso"},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "AccentButton.h"
 
 #include "Aurora.h"
+#include "FocusRing.h"
 
 #include <QPainter>
 
@@ -44,7 +45,7 @@ void AccentButton::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(box, radius, radius);
     painter.setPen(Aurora::void1);
     painter.drawText(box.adjusted(sidePadding, 0, -sidePadding, 0), Qt::AlignCenter, text());
-    if (hasFocus()) {
+    if (FocusRing::shown(*this)) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Aurora::paper, 1.5));
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius - 1, radius - 1);

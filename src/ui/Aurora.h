@@ -25,6 +25,10 @@ inline const QColor hairline{0xEF, 0xF6, 0xFD, 31};
 inline const QColor panel{0xEF, 0xF6, 0xFD, 13};
 inline const QColor quietBorder{0xEF, 0xF6, 0xFD, 51};
 
+// The size of the small upper-case captions over a card's contents and of
+// the column headers.
+inline constexpr qreal captionPixels = 11;
+
 // `iris` at the leading edge of `rect`, `bloom` at the trailing one.
 QLinearGradient irisBloom(const QRectF& rect);
 

@@ -1,5 +1,6 @@
 #include "FullWidthButton.h"
 
+#include "FocusRing.h"
 #include <QAbstractButton>
 #include <QPainter>
 
@@ -16,7 +17,7 @@ void setUp(QAbstractButton& button, const QString& name, Qt::FocusPolicy focus)
 void paintFocusRing(QPainter& painter, const QAbstractButton& button, const QRectF& box, qreal radius,
                     const QPen& pen)
 {
-    if (!button.hasFocus())
+    if (!FocusRing::shown(button))
         return;
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);

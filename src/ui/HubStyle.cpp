@@ -7,6 +7,16 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+namespace {
+
+// The focus ring is drawn only where the keyboard put the focus.
+bool keyboardFocus(QStyle::State state)
+{
+    return (state & QStyle::State_HasFocus) && (state & QStyle::State_KeyboardFocusChange);
+}
+
+} // namespace
+
 HubStyle::HubStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
 {
@@ -16,7 +26,7 @@ QColor HubStyle::outlineColor(QStyle::State state)
 {
     if (state & (State_On | State_NoChange))
         return Aurora::iris;
-    if (state & (State_MouseOver | State_HasFocus))
+    if ((state & State_MouseOver) || keyboardFocus(state))
         return Aurora::paper;
     return Aurora::paperSoft;
 }
@@ -47,7 +57,7 @@ void HubStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
     painter->setRenderHint(QPainter::Antialiasing);
     if (!(state & State_Enabled))
         painter->setOpacity(0.4);
-    if (state & State_HasFocus) {
+    if (keyboardFocus(state)) {
         QColor ring = Aurora::bloom;
         ring.setAlpha(110);
         painter->setPen(QPen(ring, 2));

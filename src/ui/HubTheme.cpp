@@ -1,10 +1,13 @@
 #include "HubTheme.h"
 
 #include "Aurora.h"
+#include "HubAccessible.h"
 #include "HubStyle.h"
 
 #include <QApplication>
 #include <QChildEvent>
+#include <QPainter>
+#include <QRadialGradient>
 #include <QStyle>
 #include <QWidget>
 
@@ -12,8 +15,9 @@ namespace {
 
 // A style set on a widget does not reach its children by itself: this
 // filter, on the window and on every widget inside it, gives each child the
-// Hub's style as it is added, before it is first drawn. Windows opened over
-// a Hub window (dialogs) are left to the desktop.
+// Hub's style as it is added, before it is first drawn, and sees every click
+// inside. Windows opened over a Hub window (dialogs) are left to the
+// desktop.
 class StyleSpreader final : public QObject {
 public:
     using QObject::QObject;
@@ -32,6 +36,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // A click ends the keyboard's turn: focus rings hide until the next
+        // Tab (FocusRing).
+        if (event->type() == QEvent::MouseButtonPress)
+            static_cast<QWidget*>(watched)->window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
         if (event->type() == QEvent::ChildAdded) {
             QObject* child = static_cast<QChildEvent*>(event)->child();
             if (child->isWidgetType() && !static_cast<QWidget*>(child)->isWindow())
@@ -99,6 +107,30 @@ void applyTo(QWidget* window)
     window->setPalette(palette());
     window->setAutoFillBackground(true);
     spreader()->adopt(window);
+    HubAccessible::install();
+}
+
+void paintBackdrop(QPainter& painter, const QWidget& widget)
+{
+    const QWidget* window = widget.window();
+    const QSizeF size = window->size();
+    painter.save();
+    painter.translate(-widget.mapTo(window, QPoint(0, 0)));
+    const QRectF all(QPointF(0, 0), size);
+    painter.fillRect(all, Aurora::void1);
+    QRadialGradient glow(QPointF(size.width() * 0.15, 0), size.width() * 0.6);
+    QColor iris = Aurora::iris;
+    iris.setAlpha(34);
+    glow.setColorAt(0, iris);
+    glow.setColorAt(1, Qt::transparent);
+    painter.fillRect(all, glow);
+    QRadialGradient bloom(QPointF(size.width(), size.height()), size.width() * 0.5);
+    QColor teal = Aurora::bloom;
+    teal.setAlpha(20);
+    bloom.setColorAt(0, teal);
+    bloom.setColorAt(1, Qt::transparent);
+    painter.fillRect(all, bloom);
+    painter.restore();
 }
 
 void useDesktopLook(QWidget* dialog)

@@ -2,6 +2,7 @@
 
 #include <QPalette>
 
+class QPainter;
 class QStyle;
 class QWidget;
 
@@ -17,6 +18,11 @@ QStyle* style();
 
 // Gives a top-level window the theme; its children inherit it.
 void applyTo(QWidget* window);
+
+// Paints the window's backdrop, the window colour with a blue glow at the
+// top and a cyan one at the lower corner, over `widget`, which may lie
+// anywhere in its window: the glows keep their place in the window.
+void paintBackdrop(QPainter& painter, const QWidget& widget);
 
 // Gives a dialog opened over a Hub window back the desktop's look.
 void useDesktopLook(QWidget* dialog);

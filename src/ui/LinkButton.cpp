@@ -1,6 +1,7 @@
 #include "LinkButton.h"
 
 #include "Aurora.h"
+#include "FocusRing.h"
 
 #include <QPainter>
 
@@ -28,7 +29,7 @@ void LinkButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(isEnabled() ? opacity() : 0.4);
     QFont label = font();
-    label.setUnderline(hasFocus());
+    label.setUnderline(FocusRing::shown(*this));
     painter.setFont(label);
     painter.setPen(Aurora::bloom);
     painter.drawText(rect(), Qt::AlignCenter, text());

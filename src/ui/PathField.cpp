@@ -34,6 +34,8 @@ PathField::PathField(const QString& path, const QString& label, QWidget* parent)
     m_text->setPalette(textColor);
 
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The path is the one stop of the field.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
@@ -60,6 +62,15 @@ void PathField::setPath(const QString& path)
 QString PathField::path() const
 {
     return m_text->text();
+}
+
+const PathField* PathField::holding(const QWidget* text)
+{
+    // The path's label sits in the scroll area's viewport.
+    const QWidget* viewport = text->parentWidget();
+    const QWidget* scroll = viewport ? viewport->parentWidget() : nullptr;
+    const auto* field = qobject_cast<const PathField*>(scroll ? scroll->parentWidget() : nullptr);
+    return field && field->m_text == text ? field : nullptr;
 }
 
 void PathField::scrollToEnd()

@@ -14,6 +14,8 @@ public:
 
     void setPath(const QString& path);
     QString path() const;
+    // The field whose path `text` shows, or none.
+    static const PathField* holding(const QWidget* text);
     // The horizontal scroll area, for callers that check what is in view.
     QScrollArea* scrollArea() const { return m_scroll; }
 

@@ -1,6 +1,7 @@
 #include "QuietButton.h"
 
 #include "Aurora.h"
+#include "FocusRing.h"
 
 #include <QPainter>
 
@@ -44,8 +45,9 @@ void QuietButton::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = box.height() / 2;
     painter.setBrush(isDown() ? QBrush(Aurora::panel) : QBrush(Qt::NoBrush));
-    const bool outlined = !m_look.ghost || hasFocus();
-    painter.setPen(outlined ? QPen(hasFocus() ? Aurora::paperSoft : Aurora::quietBorder, 1) : QPen(Qt::NoPen));
+    const bool ring = FocusRing::shown(*this);
+    const bool outlined = !m_look.ghost || ring;
+    painter.setPen(outlined ? QPen(ring ? Aurora::paperSoft : Aurora::quietBorder, 1) : QPen(Qt::NoPen));
     painter.drawRoundedRect(box, radius, radius);
     painter.setPen(labelColor());
     painter.drawText(rect().adjusted(sidePadding(), 0, -sidePadding(), 0), Qt::AlignCenter, text());

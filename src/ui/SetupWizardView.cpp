@@ -2,6 +2,7 @@
 
 #include "AccentButton.h"
 #include "Aurora.h"
+#include "ClearScrollArea.h"
 #include "ConnectStep.h"
 #include "FinishStep.h"
 #include "FolderChoiceView.h"
@@ -19,7 +20,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -36,11 +36,8 @@ QWidget* scrolling(QWidget* step)
     auto* padding = new QVBoxLayout(page);
     padding->setContentsMargins(sideMargin, 24, sideMargin, 24);
     padding->addWidget(step);
-    auto* area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(page);
+    auto* area = new ClearScrollArea;
+    area->setContent(page);
     return area;
 }
 

@@ -5,6 +5,7 @@
 #include "LocNotifier.h"
 
 #include <QCloseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -20,6 +21,12 @@ TopWindow::TopWindow(const QString& titleText, QWidget* body)
     m_layout->addWidget(body, 1);
     retitle();
     connect(Loc::notifier(), &LocNotifier::changed, this, &TopWindow::retitle);
+}
+
+void TopWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    HubTheme::paintBackdrop(painter, *this);
 }
 
 void TopWindow::retitle()

@@ -23,10 +23,69 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cmath>
+
+namespace {
+
+// `top`, with its opacity, laid over the opaque `bottom`.
+QColor over(const QColor& top, const QColor& bottom)
+{
+    const double alpha = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * alpha + bottom.redF() * (1 - alpha)),
+                            float(top.greenF() * alpha + bottom.greenF() * (1 - alpha)),
+                            float(top.blueF() * alpha + bottom.blueF() * (1 - alpha)));
+}
+
+} // namespace
+
 class TestControls : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void contrast_data()
+    {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("background");
+        // The brightest the window's background gets: the blue glow at its
+        // centre over the window colour.
+        const QColor window = over(QColor(0x5B, 0x8D, 0xFF, 34), Aurora::void1);
+        const QColor panel = over(Aurora::panel, Aurora::void2);
+        const std::pair<const char*, QColor> onWindow[] = {
+            {"paper", Aurora::paper},         {"paperSoft", Aurora::paperSoft}, {"paperFaint", Aurora::paperFaint},
+            {"bloom", Aurora::bloom},         {"mint", Aurora::mint},           {"ember", Aurora::ember}};
+        for (const auto& [name, colour] : onWindow) {
+            QTest::addRow("%s on the window", name) << colour << window;
+            QTest::addRow("%s on a card", name) << colour << Aurora::void2;
+        }
+        // The faintest text sits on cards only.
+        QTest::newRow("paperGhost on a card") << Aurora::paperGhost << Aurora::void2;
+        QTest::newRow("paperSoft on a panel") << Aurora::paperSoft << panel;
+        QTest::newRow("paper on a panel") << Aurora::paper << panel;
+        for (const char* kind : {"problem", "go", "ok", "plain"}) {
+            const Pill::Colors pill = Pill::colorsFor(QString::fromLatin1(kind));
+            QTest::addRow("%s pill", kind) << pill.text << over(pill.background, Aurora::void2);
+        }
+        QTest::newRow("accent label on iris") << Aurora::void1 << Aurora::iris;
+        QTest::newRow("accent label on bloom") << Aurora::void1 << Aurora::bloom;
+    }
+
+    // Text reaches a contrast of 4.5:1 against what it is drawn on.
+    void contrast()
+    {
+        QFETCH(QColor, text);
+        QFETCH(QColor, background);
+        const auto luminance = [](const QColor& colour) {
+            const auto linear = [](double channel) {
+                return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+        };
+        const double lighter = std::max(luminance(text), luminance(background));
+        const double darker = std::min(luminance(text), luminance(background));
+        const double ratio = (lighter + 0.05) / (darker + 0.05);
+        QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio, 'f', 2)));
+    }
+
     void avatarColor_data()
     {
         QTest::addColumn<QString>("id");

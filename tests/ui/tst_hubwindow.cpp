@@ -47,11 +47,15 @@
 #include "model/ModelTestSupport.h"
 #include "support/CodeOnScreen.h"
 #include "support/ServiceRuns.h"
+#include "support/TabStops.h"
+#include "support/WholeText.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListView>
@@ -193,6 +197,16 @@ struct Window {
         return view.get();
     }
 
+    // "overview", "profile" (of `person`) or "settings".
+    void showPage(const QString& name, const Profile& person)
+    {
+        if (name == u"profile"_s)
+            hub->setSelectedId(person.id);
+        if (name == u"settings"_s)
+            hub->setTab(HubTab::settings);
+        QCoreApplication::processEvents();
+    }
+
     template <typename Page>
     Page* page() const
     {
@@ -208,6 +222,8 @@ struct Window {
             QCoreApplication::processEvents();
             QVERIFY(view->grab().save(
                 screenshotFolder() + u"/window-%1-%2-%3.png"_s.arg(name, label, Loc::current())));
+            const QStringList cut = WholeText::cut(view.get());
+            QVERIFY2(cut.isEmpty(), qPrintable(u"%1 at the %2 size: "_s.arg(name, label) + cut.join(u"; "_s)));
         }
         view->resize(size);
         QCoreApplication::processEvents();
@@ -223,6 +239,15 @@ struct Window {
     std::unique_ptr<HubWindowView> view;
     int wizardShown = 0;
 };
+
+// The rows of a test over the three pages a window with profiles shows.
+void pageRows()
+{
+    QTest::addColumn<QString>("page");
+    QTest::newRow("overview") << u"overview"_s;
+    QTest::newRow("profile") << u"profile"_s;
+    QTest::newRow("settings") << u"settings"_s;
+}
 
 void click(QWidget* widget)
 {
@@ -310,6 +335,8 @@ private Q_SLOTS:
         QVERIFY(w.view->sidebar()->overviewItem()->isSelected());
         QCOMPARE(w.view->sidebar()->list()->model()->rowCount(), 2);
         QCOMPARE(w.view->sidebar()->list()->height(), 2 * 44 + 8);
+        // A name too long for its row is shortened there and whole in its tooltip.
+        QCOMPARE(w.view->sidebar()->list()->model()->index(1, 0).data(Qt::ToolTipRole).toString(), ben.name);
 
         clickRow(w.view->sidebar(), 1);
         QCOMPARE(w.hub->selectedId(), ben.id);
@@ -467,6 +494,150 @@ private Q_SLOTS:
         click(card->copyButton());
         QCOMPARE(w.desktop->copied.size(), 1);
         QVERIFY(w.desktop->copied.first().contains(u"Pixel 8"_s));
+    }
+
+    void background_data() { pageRows(); }
+
+    // The window's glow runs on under the page: no step in colour where the
+    // page meets the sidebar or the tab bar.
+    void background()
+    {
+        QFETCH(QString, page);
+        Window w;
+        const Profile ana = w.addProfile(u"Ana"_s);
+        w.open();
+        w.showPage(page, ana);
+        const QImage image = w.view->grab().toImage();
+        const int edge = w.view->sidebar()->geometry().right() + 1;
+        const int top = w.view->tabBar()->geometry().bottom() + 1;
+        auto step = [&](QPoint a, QPoint b) {
+            const QColor one = image.pixelColor(a);
+            const QColor two = image.pixelColor(b);
+            return std::max({std::abs(one.red() - two.red()), std::abs(one.green() - two.green()),
+                             std::abs(one.blue() - two.blue())});
+        };
+        // Beside the page's top margin, and across the tab bar's lower edge.
+        QVERIFY2(step({edge - 3, top + 8}, {edge + 3, top + 8}) <= 2, "a seam at the sidebar's edge");
+        QVERIFY2(step({edge + 6, top - 3}, {edge + 6, top + 3}) <= 2, "a seam under the tab bar");
+    }
+
+    // Opening the window focuses the Home tab without drawing its focus
+    // ring; Tab and Shift+Tab draw it; a click takes it away again.
+    void focusRingOnlyFromTheKeyboard()
+    {
+        Window w;
+        w.addProfile(u"Ana"_s);
+        w.open();
+        w.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.view.get()));
+        TabPill* home = w.view->tabBar()->home();
+        if (!home->hasFocus())
+            home->setFocus(Qt::ActiveWindowFocusReason);
+        QCoreApplication::processEvents();
+        const QImage opened = home->grab().toImage();
+        QTest::keyClick(home, Qt::Key_Tab);
+        QVERIFY(w.view->tabBar()->settings()->hasFocus());
+        QTest::keyClick(w.view->tabBar()->settings(), Qt::Key_Backtab);
+        QVERIFY(home->hasFocus());
+        const QImage keyboard = home->grab().toImage();
+        click(home);
+        QVERIFY(home->hasFocus());
+        const QImage clicked = home->grab().toImage();
+        QVERIFY2(opened != keyboard, "no focus ring after Tab");
+        QVERIFY2(opened == clicked, "a focus ring the keyboard did not put there");
+    }
+
+    void headers_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("overview") << u"overview"_s;
+        QTest::newRow("profile") << u"profile"_s;
+    }
+
+    // The small upper-case captions are 11 pixels; the header's buttons of
+    // different heights share a centre line.
+    void headers()
+    {
+        QFETCH(QString, page);
+        Window w;
+        const Profile ana = w.addProfile(u"Ana"_s);
+        w.apply({Window::reached(ana, {run(u"Pixel 8"_s, 3, 4)})});
+        w.open();
+        w.showPage(page, ana);
+        QList<QPushButton*> buttons;
+        if (page == u"profile"_s) {
+            buttons = {w.page<ProfilePage>()->codeButton(),
+                       qobject_cast<QPushButton*>(button(w.view->page(), u"Open Library"_s))};
+        } else {
+            buttons = {w.page<ProfilesPage>()->codeButton(), w.page<ProfilesPage>()->startButton()};
+        }
+        for (QPushButton* one : buttons) {
+            QVERIFY(one && one->isVisible());
+            QCOMPARE(QRectF(one->geometry()).center().y(), QRectF(buttons.first()->geometry()).center().y());
+        }
+        int captions = 0;
+        for (QLabel* label : w.view->page()->findChildren<QLabel*>()) {
+            const QString text = label->text();
+            if (!label->isVisible() || text.size() < 3 || text != text.toUpper() || text == text.toLower())
+                continue;
+            ++captions;
+            QVERIFY2(label->font().pixelSize() >= 11, qPrintable(text));
+        }
+        QVERIFY(captions > 0 || page == u"overview"_s);
+        QHeaderView* columns = w.view->page()->findChild<QTableView*>()->horizontalHeader();
+        QVERIFY(columns->font().pixelSize() >= 11);
+    }
+
+    void tabStops_data() { pageRows(); }
+
+    // Tab visits every control of the page and comes round again; each stop
+    // tells a screen reader what it is and what it is called.
+    void tabStops()
+    {
+        QFETCH(QString, page);
+        Window w;
+        const Profile ana = w.addProfile(u"Ana"_s);
+        w.addProfile(u"Ben"_s);
+        w.apply({Window::reached(ana, {run(u"Pixel 8"_s, 3, 4)})});
+        w.open();
+        w.showPage(page, ana);
+        w.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.view.get()));
+        const TabStops::Walk walk = TabStops::walk(w.view->tabBar()->home());
+        QVERIFY2(walk.round, "Tab did not come round to the Home tab");
+        QVERIFY(walk.stops.size() > 4);
+        QVERIFY2(walk.silent.isEmpty(), qPrintable(walk.silent.join(u", "_s)));
+    }
+
+    // The tab bar reads as a list of two tabs, the shown one selected, and
+    // a screen reader's press changes the page.
+    void tabsAreTabs()
+    {
+        Window w;
+        w.addProfile(u"Ana"_s);
+        w.open();
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(w.view->tabBar());
+        QCOMPARE(bar->role(), QAccessible::PageTabList);
+        QAccessibleInterface* home = QAccessible::queryAccessibleInterface(w.view->tabBar()->home());
+        QAccessibleInterface* settings = QAccessible::queryAccessibleInterface(w.view->tabBar()->settings());
+        QCOMPARE(home->role(), QAccessible::PageTab);
+        QCOMPARE(settings->text(QAccessible::Name), u"Settings"_s);
+        QVERIFY(home->state().selected);
+        QVERIFY(!settings->state().selected);
+        settings->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(w.hub->tab(), HubTab::settings);
+        QVERIFY(settings->state().selected);
+        QVERIFY(!home->state().selected);
+    }
+
+    // The window a screen reader lands in is a window with the Hub's name.
+    void windowIsAWindow()
+    {
+        TopWindow window(u"Pelorin Hub"_s, new QWidget);
+        window.show();
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&window);
+        QCOMPARE(read->role(), QAccessible::Window);
+        QCOMPARE(read->text(QAccessible::Name), u"Pelorin Hub"_s);
     }
 
     void startButton_data()

@@ -17,6 +17,7 @@
 #include "PairWaitView.h"
 #include "PairingPayload.h"
 #include "PairingStep.h"
+#include "PathField.h"
 #include "PersonStep.h"
 #include "ProfileText.h"
 #include "QRCodeView.h"
@@ -34,7 +35,10 @@
 #include "model/ModelTestSupport.h"
 #include "support/CodeOnScreen.h"
 #include "support/ServiceRuns.h"
+#include "support/TabStops.h"
+#include "support/WholeText.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -64,6 +68,14 @@ QJsonObject readJson(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// Whether a visible label under `root` reads `text`.
+bool showsText(QWidget* root, const QString& text)
+{
+    const QList<QLabel*> labels = root->findChildren<QLabel*>();
+    return std::any_of(labels.begin(), labels.end(),
+                       [&](QLabel* label) { return label->isVisible() && label->text() == text; });
 }
 
 // One first run in a home folder of its own: the configuration, the
@@ -121,11 +133,19 @@ struct FirstRun {
         QCoreApplication::processEvents();
         const QString folder = screenshotFolder();
         QVERIFY(window->grab().save(folder + u"/wizard-%1-default-%2.png"_s.arg(name, Loc::current())));
+        expectWholeText(name + u" at the default size"_s);
         window->resize(WindowSizes::wizardMinimum);
         QCoreApplication::processEvents();
         QVERIFY(window->grab().save(folder + u"/wizard-%1-minimum-%2.png"_s.arg(name, Loc::current())));
+        expectWholeText(name + u" at the minimum size"_s);
         window->resize(size);
         QCoreApplication::processEvents();
+    }
+
+    void expectWholeText(const QString& where)
+    {
+        const QStringList cut = WholeText::cut(window);
+        QVERIFY2(cut.isEmpty(), qPrintable(where + u": "_s + cut.join(u"; "_s)));
     }
 
     QTemporaryDir home;
@@ -174,6 +194,42 @@ private Q_SLOTS:
 
     void cleanup() { Loc::choose(u"en"_s); }
 
+    // Welcome to the pairing code with the keyboard alone: Tab to a control,
+    // Space to press it, typing into the name field.
+    void keyboardAloneReachesTheCode()
+    {
+        const QString missing = missingForService();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(u"needs the real backup service: "_s + missing));
+        FirstRun run(u"en"_s);
+        QVERIFY(run.view);
+        run.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.window));
+        // Tabs from wherever the focus is to `target`, which must get there.
+        const auto tabTo = [&](QWidget* target) {
+            for (int presses = 0; presses < 60 && QApplication::focusWidget() != target; ++presses)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : run.window.data(),
+                                Qt::Key_Tab);
+            return QApplication::focusWidget() == target;
+        };
+        QVERIFY(tabTo(run.view->nextButton()));
+        QTest::keyClick(run.view->nextButton(), Qt::Key_Space);
+        QCOMPARE(run.model().step(), SetupStep::person);
+        QVERIFY(tabTo(run.view->personStep()->nameField()));
+        QTest::keyClicks(run.view->personStep()->nameField(), u"Ana"_s);
+        QVERIFY(run.waitForNext());
+        QVERIFY(tabTo(run.view->nextButton()));
+        QTest::keyClick(run.view->nextButton(), Qt::Key_Space);
+        QVERIFY(run.waitForStep(SetupStep::connect));
+        QVERIFY2(run.waitForNext(), qPrintable(run.server->outputTail().join(u'\n')));
+        QVERIFY(tabTo(run.view->nextButton()));
+        QTest::keyClick(run.view->nextButton(), Qt::Key_Space);
+        QCOMPARE(run.model().step(), SetupStep::pairing);
+        PairWaitView* wait = run.view->pairingStep()->waitView();
+        QVERIFY(wait);
+        QVERIFY(QTest::qWaitFor([&] { return wait->code()->hasCode(); }, 10000));
+    }
+
     void firstRunPairsAPhone_data()
     {
         QTest::addColumn<QString>("language");
@@ -218,6 +274,13 @@ private Q_SLOTS:
         QCOMPARE(run.server->state(), ServerState::running());
         // The first profile is served after one start of the service.
         QCOMPARE(run.starts, 1);
+        // Whatever the firewall reading, the step says where phones will
+        // connect; with no reading it says nothing was found in the way.
+        ConnectStep* connect = run.view->connectStep();
+        QVERIFY(showsText(connect, Loc::tf(u"Phones on this network will reach this computer at {0}."_s,
+                                           run.model().address())));
+        if (run.model().firewall() == FirewallView::unknown)
+            QVERIFY(showsText(connect, Loc::t(u"Pelorin Hub found nothing blocking incoming connections."_s)));
         shoot(u"3-connect"_s);
 
         run.next();
@@ -229,6 +292,17 @@ private Q_SLOTS:
         QVERIFY(!key.isEmpty());
         QTest::mouseClick(run.view->pairingStep()->cantScan()->header(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return run.model().key() == key; }, 10000));
+        // A screen reader reads the code as a named image, tells the two
+        // fields apart, and every Tab stop of the step says what it is.
+        QAccessibleInterface* code = QAccessible::queryAccessibleInterface(wait->code());
+        QCOMPARE(code->role(), QAccessible::Graphic);
+        QCOMPARE(code->text(QAccessible::Name), Loc::t(u"Pairing QR code"_s));
+        const QList<PathField*> fields = run.view->pairingStep()->cantScan()->findChildren<PathField*>();
+        QCOMPARE(fields.size(), 2);
+        QVERIFY(fields[0]->accessibleName() != fields[1]->accessibleName());
+        const TabStops::Walk walk = TabStops::walk(run.view->nextButton());
+        QVERIFY(walk.round);
+        QVERIFY2(walk.silent.isEmpty(), qPrintable(walk.silent.join(u", "_s)));
         shoot(u"4-pairing"_s);
 
         const std::optional<QString> payload = decodeDrawnCode(wait->code(), run.home.filePath(u"code.png"_s));
@@ -251,6 +325,8 @@ private Q_SLOTS:
         const QString connected = Loc::tf(u"{0} {1} is connected"_s, ProfileText::possessive(u"Ana"_s), u"Pixel 8"_s);
         QVERIFY(std::any_of(labels.begin(), labels.end(),
                             [&](HubLabel* label) { return label->isVisible() && label->text() == connected; }));
+        // Paired: there is nothing left to type in by hand.
+        QVERIFY(!run.view->pairingStep()->cantScan()->isVisible());
         shoot(u"4-pairing-connected"_s);
 
         run.next();

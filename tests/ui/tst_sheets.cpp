@@ -37,6 +37,7 @@
 #include "support/CodeOnScreen.h"
 #include "support/ServiceHome.h"
 #include "support/ServiceRuns.h"
+#include "support/WholeText.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -115,13 +116,21 @@ struct Shown {
         settle();
         const QString folder = screenshotFolder();
         QVERIFY(sheet->grab().save(folder + u"/sheet-%1-%2.png"_s.arg(name, Loc::current())));
+        expectWholeText(name);
         host->resize(900, 620);
         settle();
+        expectWholeText(name + u" in the smallest window"_s);
         QVERIFY2(sheet->height() + 40 <= 620 && sheet->width() + 40 <= 900,
                  qPrintable(u"%1 is %2 × %3"_s.arg(name).arg(sheet->width()).arg(sheet->height())));
         QVERIFY(host->grab().save(folder + u"/sheet-%1-minimum-%2.png"_s.arg(name, Loc::current())));
         host->resize(1000, 700);
         settle();
+    }
+
+    void expectWholeText(const QString& where)
+    {
+        const QStringList cut = WholeText::cut(sheet);
+        QVERIFY2(cut.isEmpty(), qPrintable(where + u": "_s + cut.join(u"; "_s)));
     }
 
     // A change of the contents reaches the sheet's size and its host's

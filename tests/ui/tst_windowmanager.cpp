@@ -6,6 +6,7 @@
 #include "ConfigStore.h"
 #include "HubLog.h"
 #include "HubTray.h"
+#include "HubWindowView.h"
 #include "Loc.h"
 #include "NoTrayNotice.h"
 #include "ServerController.h"
@@ -234,6 +235,17 @@ private Q_SLOTS:
         QPointer<QWidget> first = m_manager->mainWindow();
         NoTrayNotice* notice = first->findChild<NoTrayNotice*>();
         QVERIFY(notice);
+        // The window's glow runs on from the notice into the page: no step
+        // in colour where the window's content begins.
+        QVERIFY(QTest::qWaitForWindowExposed(first));
+        auto* content = first->findChild<HubWindowView*>();
+        QVERIFY(content);
+        const QImage image = first->grab().toImage();
+        const int top = content->geometry().top();
+        const QColor above = image.pixelColor(8, top - 2);
+        const QColor below = image.pixelColor(8, top + 2);
+        QVERIFY2(std::abs(above.blue() - below.blue()) <= 2 && std::abs(above.green() - below.green()) <= 2,
+                 qPrintable(QStringLiteral("%1 over %2").arg(above.name(), below.name())));
         auto* quit = notice->findChild<QAbstractButton*>();
         QCOMPARE(quit->text(), QStringLiteral("Quit Pelorin Hub"));
         QTest::mouseClick(quit, Qt::LeftButton);

@@ -61,10 +61,10 @@ QWidget* ProfilesCard::profileRow(const Profile& profile)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
 
-    auto* name = new HubLabel(13, QFont::DemiBold, Aurora::paper, false);
+    // A long name wraps in its column.
+    auto* name = new HubLabel(13, QFont::DemiBold, Aurora::paper);
     name->setFixedWidth(130);
-    name->setText(name->fontMetrics().elidedText(profile.name, Qt::ElideRight, name->width()));
-    name->setToolTip(profile.name);
+    name->setText(profile.name);
     line->addWidget(name);
     line->addWidget(new PathField(profile.folder, Loc::t(QStringLiteral("Folder"))), 1);
 

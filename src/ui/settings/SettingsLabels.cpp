@@ -22,7 +22,7 @@ HubLabel* caption(const QString& text)
 
 HubLabel* eyebrow(const QString& text)
 {
-    auto* label = new HubLabel(11, QFont::DemiBold, Aurora::paperFaint, false);
+    auto* label = new HubLabel(Aurora::captionPixels, QFont::DemiBold, Aurora::paperFaint, false);
     label->setText(text);
     return label;
 }

@@ -2,6 +2,7 @@
 
 #include "AdvancedSection.h"
 #include "Aurora.h"
+#include "ClearScrollArea.h"
 #include "HubLabel.h"
 #include "HubVersion.h"
 #include "LanguageCard.h"
@@ -13,7 +14,6 @@
 #include "Updates.h"
 #include "UpdatesCard.h"
 
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,14 +23,14 @@
 SettingsPage::SettingsPage(Setup setup, QWidget* parent)
     : QWidget(parent)
     , m_updates(setup.updates)
-    , m_scroll(new QScrollArea)
+    , m_scroll(new ClearScrollArea)
     , m_profiles(new ProfilesCard(setup.hub, setup.config))
     , m_phones(new PhonesCard(setup.hub, setup.config))
     , m_startup(new StartupCard(setup.config, setup.isLaptop))
     , m_language(new LanguageCard)
     , m_updatesCard(new UpdatesCard(setup.updates))
     , m_advanced(new AdvancedSection(setup.hub, setup.config, setup.server))
-    , m_version(new HubLabel(12, QFont::Normal, Aurora::paperGhost, false))
+    , m_version(new HubLabel(12, QFont::Normal, Aurora::paperFaint, false))
 {
     m_version->setText(SettingsText::version(HubVersion::text()));
     m_version->setAlignment(Qt::AlignHCenter);
@@ -47,12 +47,7 @@ SettingsPage::SettingsPage(Setup setup, QWidget* parent)
     cards->addWidget(m_version);
     cards->addStretch();
 
-    m_scroll->setWidget(column);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    column->setAutoFillBackground(false);
+    m_scroll->setContent(column);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ClearScrollArea.h"
+
 #include <QWidget>
 
 class AdvancedSection;
@@ -9,7 +11,6 @@ class HubModel;
 class LanguageCard;
 class PhonesCard;
 class ProfilesCard;
-class QScrollArea;
 class ServerController;
 class StartupCard;
 class Updates;
@@ -53,7 +54,7 @@ private:
     void centreLanguageCard();
 
     Updates& m_updates;
-    QScrollArea* m_scroll;
+    ClearScrollArea* m_scroll;
     ProfilesCard* m_profiles;
     PhonesCard* m_phones;
     StartupCard* m_startup;

@@ -2,6 +2,7 @@
 
 #include "Aurora.h"
 #include "Avatar.h"
+#include "FocusRing.h"
 #include "FullWidthButton.h"
 #include "HubLabel.h"
 
@@ -12,7 +13,7 @@
 namespace {
 
 constexpr int avatarSize = 28;
-constexpr int rowHeight = 48;
+constexpr int pickRowHeight = 48;
 constexpr qreal pickCornerRadius = 10;
 
 } // namespace
@@ -39,7 +40,7 @@ ProfilePickButton::ProfilePickButton(const QString& id, const QString& name, QWi
 
 QSize ProfilePickButton::sizeHint() const
 {
-    return {QPushButton::sizeHint().width(), rowHeight};
+    return {QPushButton::sizeHint().width(), pickRowHeight};
 }
 
 void ProfilePickButton::paintEvent(QPaintEvent*)
@@ -49,7 +50,7 @@ void ProfilePickButton::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, pickCornerRadius, pickCornerRadius);
-    const bool lit = underMouse() || hasFocus() || isDown();
+    const bool lit = underMouse() || FocusRing::shown(*this) || isDown();
     painter.fillPath(shape, lit ? Aurora::hairline : Aurora::panel);
     FullWidthButton::paintFocusRing(painter, *this, box, pickCornerRadius, QPen(Aurora::iris, 1.5));
 }

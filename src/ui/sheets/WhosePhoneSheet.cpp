@@ -2,6 +2,7 @@
 
 #include "AddPhoneSheet.h"
 #include "Aurora.h"
+#include "ClearScrollArea.h"
 #include "ConfigStore.h"
 #include "HubLabel.h"
 #include "Loc.h"
@@ -11,7 +12,6 @@
 #include "SheetBar.h"
 #include "SheetSizes.h"
 
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,13 +41,8 @@ WhosePhoneSheet::WhosePhoneSheet(ConfigStore& config, QWidget* parent)
         rowLayout->addWidget(button);
         m_buttons << button;
     }
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(rows);
-    scroll->viewport()->setAutoFillBackground(false);
-    rows->setAutoFillBackground(false);
+    auto* scroll = new ClearScrollArea;
+    scroll->setContent(rows);
     const int rowHeight = m_buttons.isEmpty() ? 0 : m_buttons.constFirst()->sizeHint().height();
     const int shown = std::min<int>(int(m_buttons.size()), visibleRows);
     scroll->setFixedHeight(shown * rowHeight + std::max(0, shown - 1) * rowSpacing);

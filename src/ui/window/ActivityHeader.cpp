@@ -7,7 +7,7 @@
 ActivityHeader::ActivityHeader(QWidget* parent)
     : QHeaderView(Qt::Horizontal, parent)
 {
-    setFont(Aurora::font(10.5, QFont::DemiBold));
+    setFont(Aurora::font(Aurora::captionPixels, QFont::DemiBold));
     viewport()->setAutoFillBackground(false);
 }
 

@@ -1,6 +1,7 @@
 #include "CardButton.h"
 
 #include "Aurora.h"
+#include "FocusRing.h"
 
 #include <QLayout>
 #include <QPainter>
@@ -17,7 +18,7 @@ void CardButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool lit = underMouse() || hasFocus();
+    const bool lit = underMouse() || FocusRing::shown(*this);
     painter.setPen(QPen(lit ? QColor(0x5B, 0x8D, 0xFF, 140) : Aurora::hairline, 1));
     painter.setBrush(isDown() ? Aurora::void2.lighter(115) : Aurora::void2);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);

@@ -1,6 +1,7 @@
 #include "GlyphButton.h"
 
 #include "Aurora.h"
+#include "FocusRing.h"
 
 #include <QPainter>
 
@@ -19,7 +20,7 @@ void GlyphButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (underMouse() || hasFocus() || isDown()) {
+    if (underMouse() || FocusRing::shown(*this) || isDown()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Aurora::panel);
         painter.drawEllipse(QRectF(rect()));

@@ -1,10 +1,11 @@
 #include "HubWindowView.h"
 
-#include "Aurora.h"
+#include "ClearScrollArea.h"
 #include "ConfigStore.h"
 #include "DialogOverlay.h"
 #include "HubModel.h"
 #include "HubTabBar.h"
+#include "HubTheme.h"
 #include "Loc.h"
 #include "LocNotifier.h"
 #include "NoProfilesView.h"
@@ -18,8 +19,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QRadialGradient>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -62,11 +61,7 @@ void HubWindowView::buildBody()
     m_pageHost = new QWidget(m_body);
     auto* hostLayout = new QVBoxLayout(m_pageHost);
     hostLayout->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(m_pageHost);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = new ClearScrollArea(m_pageHost);
     hostLayout->addWidget(m_scroll);
 
     auto* columns = new QHBoxLayout;
@@ -122,13 +117,12 @@ void HubWindowView::followPage()
     else
         frameLayout->setContentsMargins(22, 20, 22, 18);
     frameLayout->addWidget(page);
-    frame->setAutoFillBackground(false);
     // The old page may be what asked for the new one: it goes later.
     if (QWidget* old = m_scroll->takeWidget()) {
         old->hide();
         old->deleteLater();
     }
-    m_scroll->setWidget(frame);
+    m_scroll->setContent(frame);
     m_page = page;
 }
 
@@ -152,18 +146,10 @@ void HubWindowView::resizeEvent(QResizeEvent* event)
 
 void HubWindowView::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), Aurora::void1);
-    QRadialGradient glow(QPointF(width() * 0.15, 0), width() * 0.6);
-    QColor iris = Aurora::iris;
-    iris.setAlpha(34);
-    glow.setColorAt(0, iris);
-    glow.setColorAt(1, Qt::transparent);
-    painter.fillRect(rect(), glow);
-    QRadialGradient bloom(QPointF(width(), height()), width() * 0.5);
-    QColor teal = Aurora::bloom;
-    teal.setAlpha(20);
-    bloom.setColorAt(0, teal);
-    bloom.setColorAt(1, Qt::transparent);
-    painter.fillRect(rect(), bloom);
+    // In a Hub window the window paints the backdrop, under its banner too;
+    // shown on its own the view paints it.
+    if (isWindow()) {
+        QPainter painter(this);
+        HubTheme::paintBackdrop(painter, *this);
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClearScrollArea.h"
 #include "WindowContext.h"
 
 #include <QString>
@@ -8,7 +9,6 @@
 class DialogOverlay;
 class HubTabBar;
 class NoticeBar;
-class QScrollArea;
 class SheetLayer;
 class Sidebar;
 
@@ -47,7 +47,7 @@ private:
     HubTabBar* m_tabBar = nullptr;
     Sidebar* m_sidebar = nullptr;
     QWidget* m_pageHost = nullptr;
-    QScrollArea* m_scroll = nullptr;
+    ClearScrollArea* m_scroll = nullptr;
     QWidget* m_page = nullptr;
     // What the page shows: rebuilt only when this changes.
     QString m_pageKey;

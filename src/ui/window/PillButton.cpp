@@ -1,6 +1,7 @@
 #include "PillButton.h"
 
 #include "Aurora.h"
+#include "FocusRing.h"
 #include "Pill.h"
 
 #include <QPainter>
@@ -26,7 +27,7 @@ void PillButton::paintEvent(QPaintEvent*)
     const Pill::Colors colors = Pill::colorsFor(m_kind);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(hasFocus() ? QPen(colors.text, 1) : QPen(Qt::NoPen));
+    painter.setPen(FocusRing::shown(*this) ? QPen(colors.text, 1) : QPen(Qt::NoPen));
     painter.setBrush(isDown() ? colors.background.darker(120) : colors.background);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     painter.setPen(colors.text);

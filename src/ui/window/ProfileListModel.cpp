@@ -56,6 +56,8 @@ QVariant ProfileListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
+    // A long name is shortened on its row: the tooltip holds all of it.
+    case Qt::ToolTipRole:
         return entry.name;
     case IdRole:
         return entry.id;

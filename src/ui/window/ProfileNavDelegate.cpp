@@ -18,7 +18,9 @@ void ProfileNavDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QString id = index.data(ProfileListModel::IdRole).toString();
     const QString name = index.data(Qt::DisplayRole).toString();
     const bool current = m_isCurrent(id);
-    const bool hover = option.state.testFlag(QStyle::State_MouseOver) || option.state.testFlag(QStyle::State_HasFocus);
+    const bool keyboardFocus = option.state.testFlag(QStyle::State_HasFocus)
+                               && option.state.testFlag(QStyle::State_KeyboardFocusChange);
+    const bool hover = option.state.testFlag(QStyle::State_MouseOver) || keyboardFocus;
     const QRectF box = QRectF(option.rect).adjusted(6, 2, -6, -2);
     NavItem::paintBackground(*painter, box, current, hover);
     Avatar::paint(*painter, QRectF(box.left() + 6, box.center().y() - 13, 26, 26), id, name);

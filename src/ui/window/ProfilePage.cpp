@@ -6,7 +6,7 @@
 #include "Avatar.h"
 #include "Card.h"
 #include "CardButton.h"
-#include "ElidedLabel.h"
+#include "ClearScrollArea.h"
 #include "ConfigStore.h"
 #include "GlyphButton.h"
 #include "HubLabel.h"
@@ -23,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,9 +31,16 @@ constexpr int cardHeight = 86;
 
 HubLabel* caption(const QString& text)
 {
-    auto* label = new HubLabel(10.5, QFont::DemiBold, Aurora::paperGhost, false);
+    auto* label = new HubLabel(Aurora::captionPixels, QFont::DemiBold, Aurora::paperGhost, false);
     label->setText(text);
     return label;
+}
+
+// The path with a place to break the line after each folder: a path has no
+// spaces where a label could wrap it.
+QString breakable(QString path)
+{
+    return path.replace(u'/', QStringLiteral("/\u200B"));
 }
 
 } // namespace
@@ -48,18 +54,18 @@ ProfilePage::ProfilePage(const WindowContext& context, const QString& profileId,
     , m_problemPill(new PillButton({}, QStringLiteral("problem")))
     , m_state(new Pill({}, QStringLiteral("plain")))
     , m_line(new HubLabel(13, QFont::Normal, Aurora::paperSoft))
-    , m_code(new QuietButton(Loc::t(QStringLiteral("Show Pairing QR Code")), {.color = Aurora::paper, .height = 36}))
+    , m_code(new QuietButton(Loc::t(QStringLiteral("Show Pairing QR Code")), {.color = Aurora::paper}))
     , m_more(new QMenu(this))
     , m_problems(new QWidget)
     , m_problemsLayout(new QVBoxLayout(m_problems))
     , m_localNote(new LocalNetworkNoteView([this] { m_context.hub.hideLocalNetworkNote(); }))
     , m_bytes(new HubLabel(22, QFont::DemiBold, Aurora::paper, false))
     , m_free(new HubLabel(12, QFont::Normal, Aurora::paperFaint))
-    , m_folderText(new ElidedLabel(Qt::ElideMiddle, 12.5, QFont::Normal, Aurora::paper))
+    , m_folderText(new HubLabel(12.5, QFont::Normal, Aurora::paper))
     , m_folderCard(new CardButton(cardHeight))
     , m_phonesHeading(caption({}))
     , m_phoneList(new HubLabel(13, QFont::Normal, Aurora::paper))
-    , m_phoneScroll(new QScrollArea)
+    , m_phoneScroll(new ClearScrollArea)
     , m_activity(new ActivityCard({}, [this] { m_context.hub.clearActivity(m_id); }))
 {
     auto* library = new AccentButton(Loc::t(QStringLiteral("Open Library")));
@@ -91,9 +97,9 @@ ProfilePage::ProfilePage(const WindowContext& context, const QString& profileId,
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
     actions->addStretch();
-    actions->addWidget(m_code);
-    actions->addWidget(library);
-    actions->addWidget(more);
+    actions->addWidget(m_code, 0, Qt::AlignVCenter);
+    actions->addWidget(library, 0, Qt::AlignVCenter);
+    actions->addWidget(more, 0, Qt::AlignVCenter);
     auto* header = new QVBoxLayout;
     header->setSpacing(10);
     header->addLayout(identity);
@@ -114,9 +120,10 @@ ProfilePage::ProfilePage(const WindowContext& context, const QString& profileId,
     m_folderCard->setAccessibleName(Loc::t(QStringLiteral("Open the folder in the file manager")));
     m_folderCard->setCursor(Qt::PointingHandCursor);
     m_folderText->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Reads as a link; the whole card is the button.
-    auto* link = new ElidedLabel(Qt::ElideRight, 13, QFont::DemiBold, Aurora::bloom);
-    link->setFullText(Loc::t(QStringLiteral("Open in the file manager")));
+    // Reads as a link; the whole card is the button. The path and the link
+    // wrap, and the card grows to hold them.
+    auto* link = new HubLabel(13, QFont::DemiBold, Aurora::bloom);
+    link->setText(Loc::t(QStringLiteral("Open in the file manager")));
     link->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* folderLayout = new QVBoxLayout(m_folderCard);
     folderLayout->setContentsMargins(14, 14, 14, 14);
@@ -125,19 +132,14 @@ ProfilePage::ProfilePage(const WindowContext& context, const QString& profileId,
     storedIn->setAttribute(Qt::WA_TransparentForMouseEvents);
     folderLayout->addWidget(storedIn);
     folderLayout->addWidget(m_folderText);
-    folderLayout->addWidget(link, 0, Qt::AlignLeft);
+    folderLayout->addWidget(link);
     folderLayout->addStretch();
 
     auto* phones = new Card(14);
     phones->setMinimumHeight(cardHeight);
     phones->layout()->setSpacing(4);
     phones->layout()->addWidget(m_phonesHeading);
-    m_phoneScroll->setWidget(m_phoneList);
-    m_phoneScroll->setWidgetResizable(true);
-    m_phoneScroll->setFrameShape(QFrame::NoFrame);
-    m_phoneScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_phoneScroll->viewport()->setAutoFillBackground(false);
-    m_phoneList->setAutoFillBackground(false);
+    m_phoneScroll->setContent(m_phoneList);
     m_phoneList->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     phones->layout()->addWidget(m_phoneScroll);
     static_cast<QVBoxLayout*>(phones->layout())->addStretch();
@@ -190,7 +192,8 @@ void ProfilePage::followProfile()
         m_avatar->setProfile(person.id, person.name);
         m_name->setText(person.name);
         m_folder = person.folder;
-        m_folderText->setFullText(person.folder);
+        m_folderText->setText(breakable(person.folder));
+        m_folderCard->setAccessibleDescription(person.folder);
     }
 }
 

@@ -7,14 +7,13 @@
 
 class ActivityCard;
 class Avatar;
-class ElidedLabel;
+class ClearScrollArea;
 class HubLabel;
 class LocalNetworkNoteView;
 class PillButton;
 class Pill;
 class QMenu;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 struct WindowContext;
 
@@ -58,10 +57,10 @@ private:
     LocalNetworkNoteView* m_localNote;
     HubLabel* m_bytes;
     HubLabel* m_free;
-    ElidedLabel* m_folderText;
+    HubLabel* m_folderText;
     QPushButton* m_folderCard;
     HubLabel* m_phonesHeading;
     HubLabel* m_phoneList;
-    QScrollArea* m_phoneScroll;
+    ClearScrollArea* m_phoneScroll;
     ActivityCard* m_activity;
 };

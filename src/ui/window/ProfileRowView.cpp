@@ -3,6 +3,7 @@
 #include "Aurora.h"
 #include "Avatar.h"
 #include "FittingNames.h"
+#include "FocusRing.h"
 #include "HubLabel.h"
 #include "Loc.h"
 #include "Pill.h"
@@ -84,7 +85,7 @@ QSize ProfileRowView::sizeHint() const
 
 void ProfileRowView::paintEvent(QPaintEvent*)
 {
-    if (!underMouse() && !hasFocus() && !isDown())
+    if (!underMouse() && !FocusRing::shown(*this) && !isDown())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -29,7 +29,7 @@ ProfilesPage::ProfilesPage(const WindowContext& context, QWidget* parent)
     , m_headline(new HubLabel(26, QFont::DemiBold, Aurora::paper))
     , m_notRunning(new HubLabel(13, QFont::Normal, Aurora::paperSoft))
     , m_previews(new HubLabel(13, QFont::Normal, Aurora::ember))
-    , m_code(new QuietButton(Loc::t(QStringLiteral("Show Pairing QR Code")), {.color = Aurora::paper, .height = 36}))
+    , m_code(new QuietButton(Loc::t(QStringLiteral("Show Pairing QR Code")), {.color = Aurora::paper}))
     , m_start(new AccentButton(Loc::t(QStringLiteral("Start"))))
     , m_firewall(new FirewallNote({}))
     , m_list(new Card(6))
@@ -51,8 +51,13 @@ ProfilesPage::ProfilesPage(const WindowContext& context, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     header->addLayout(left, 1);
-    header->addWidget(m_code, 0, Qt::AlignTop);
-    header->addWidget(m_start, 0, Qt::AlignTop);
+    // Buttons of different heights share a centre line.
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addWidget(m_code, 0, Qt::AlignVCenter);
+    buttons->addWidget(m_start, 0, Qt::AlignVCenter);
+    header->addLayout(buttons);
+    header->setAlignment(buttons, Qt::AlignTop);
 
     m_list->layout()->setSpacing(0);
     auto* layout = new QVBoxLayout(this);

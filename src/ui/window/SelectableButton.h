@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FocusRing.h"
+
 #include <QAbstractButton>
 #include <QPen>
 
@@ -23,7 +25,7 @@ public:
 
 protected:
     // Under the pointer or holding the focus.
-    bool isLit() const { return underMouse() || hasFocus(); }
+    bool isLit() const { return underMouse() || FocusRing::shown(*this); }
     QColor titleColour() const;
 
 private:

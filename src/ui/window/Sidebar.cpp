@@ -28,6 +28,7 @@ Sidebar::Sidebar(HubModel& hub, ConfigStore& config, QWidget* parent)
     m_list->setItemDelegate(new ProfileNavDelegate(
         [this](const QString& id) { return m_hub.selectedId() == id; }, m_list));
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setAccessibleName(Loc::t(QStringLiteral("Profiles")));
     m_list->setAttribute(Qt::WA_Hover);
     m_list->setMouseTracking(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,7 @@
 #include "TabPill.h"
 
 #include "Aurora.h"
+#include "FocusRing.h"
 
 #include <QPainter>
 
@@ -19,7 +20,7 @@ void TabPill::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     paintHighlight(painter, box, box.height() / 2, isSelected(), isLit(), QColor(0xEF, 0xF6, 0xFD, 30),
-                   hasFocus() ? QPen(Aurora::iris, 1) : QPen(Qt::NoPen));
+                   FocusRing::shown(*this) ? QPen(Aurora::iris, 1) : QPen(Qt::NoPen));
     painter.setPen(titleColour());
     painter.drawText(rect(), Qt::AlignCenter, text());
 }

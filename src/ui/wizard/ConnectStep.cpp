@@ -28,6 +28,7 @@ ConnectStep::ConnectStep(SetupWizardModel& model, QWidget* parent)
     , m_firewall(new HubLabel(14, QFont::Normal, Aurora::paperSoft))
     , m_firewallSettings(new QuietButton(QString(), {.color = Aurora::paper}))
     , m_localNetwork(new HubLabel(14, QFont::Normal, Aurora::paperSoft))
+    , m_address(new HubLabel(14, QFont::Normal, Aurora::paperSoft))
     , m_keptKey(new HubLabel(13, QFont::Normal, Aurora::paperFaint))
 {
     auto* starting = new QHBoxLayout(m_startingRow);
@@ -49,6 +50,7 @@ ConnectStep::ConnectStep(SetupWizardModel& model, QWidget* parent)
     layout->addWidget(m_firewall);
     layout->addWidget(m_firewallSettings, 0, Qt::AlignLeft);
     layout->addWidget(m_localNetwork);
+    layout->addWidget(m_address);
     layout->addWidget(m_keptKey);
     layout->addStretch();
 
@@ -78,7 +80,11 @@ void ConnectStep::refresh()
     m_tryAgain->setText(Loc::t(QStringLiteral("Try again")));
     m_tryAgain->setVisible(failed);
 
-    const QString firewallLine = failed ? QString() : Firewall::text(firewall, m_model.config().port());
+    // With no verdict the step says what it did find: nothing in the way.
+    const QString firewallLine = failed                           ? QString()
+                                 : firewall == FirewallView::unknown
+                                     ? Loc::t(QStringLiteral("Pelorin Hub found nothing blocking incoming connections."))
+                                     : Firewall::text(firewall, m_model.config().port());
     const bool blocked = firewall == FirewallView::blockedApp || firewall == FirewallView::blockedAll;
     m_firewall->setColor(blocked ? Aurora::ember : Aurora::paperSoft);
     m_firewall->setTextOrHide(firewallLine);
@@ -92,6 +98,9 @@ void ConnectStep::refresh()
             ? Loc::t(QStringLiteral("Local Network access is on for Pelorin Hub, so your phone can find this "
                                     "computer whenever its address changes."))
             : QString());
+    m_address->setTextOrHide(
+        running ? Loc::tf(QStringLiteral("Phones on this network will reach this computer at {0}."), m_model.address())
+                : QString());
     m_keptKey->setTextOrHide(
         m_model.keptKey()
             ? Loc::t(QStringLiteral("This folder already has a Pelorin library, so Pelorin Hub is using its existing "

@@ -10,7 +10,8 @@ class Spinner;
 
 // The connect step: the picture of the way from the phone to this computer,
 // the backup service's start (or why it failed, with "Try again"), the
-// firewall's verdict and the local network reading.
+// firewall's verdict, the local network reading and the address phones
+// will use.
 class ConnectStep : public QWidget {
     Q_OBJECT
 public:
@@ -30,5 +31,6 @@ private:
     HubLabel* m_firewall;
     QuietButton* m_firewallSettings;
     HubLabel* m_localNetwork;
+    HubLabel* m_address;
     HubLabel* m_keptKey;
 };

@@ -72,6 +72,7 @@ void PairingStep::refresh()
         m_shownModel = pairModel;
         if (pairModel) {
             m_waitView = new PairWaitView(*pairModel, QString());
+            connect(pairModel, &PairWaitModel::connectedNameChanged, this, &PairingStep::refresh);
             m_codeSlot->addWidget(m_waitView);
         }
     }
@@ -79,11 +80,12 @@ void PairingStep::refresh()
         m_waitView->setHeading(Loc::tf(QStringLiteral("Scan this to pair with {0} profile"), possessive));
 
     m_cantScan->setTitle(Loc::t(QStringLiteral("Can't scan it?")));
-    m_cantScan->setVisible(profile.has_value());
+    // Once the phone is paired there is nothing left to type in.
+    m_cantScan->setVisible(profile.has_value() && !(pairModel && pairModel->connectedName()));
     m_manual->setText(
         Loc::t(QStringLiteral("In the app, tap Enter Details Manually, then type this address and access key:")));
     m_address->setPath(m_model.address());
     m_key->setPath(m_model.key().value_or(Loc::t(QStringLiteral("Reading…"))));
-    for (PathField* field : {m_address, m_key})
-        field->setAccessibleName(Loc::t(QStringLiteral("Folder")));
+    m_address->setAccessibleName(Loc::t(QStringLiteral("Address")));
+    m_key->setAccessibleName(Loc::t(QStringLiteral("Access key")));
 }

@@ -24,7 +24,7 @@ SetupRail::SetupRail(QWidget* parent)
             line->setPalette(colours);
             layout->addWidget(line, 0, Qt::AlignVCenter);
         }
-        auto* label = new HubLabel(13, QFont::Normal, Aurora::paperGhost, false);
+        auto* label = new HubLabel(13, QFont::Normal, Aurora::paperFaint, false);
         m_labels << label;
         layout->addWidget(label);
     }
@@ -47,7 +47,7 @@ void SetupRail::refresh()
         const bool done = index < int(m_current);
         const bool current = index == int(m_current);
         label->setText(done ? QStringLiteral("✓ ") + text : text);
-        label->setColor(done ? Aurora::mint : current ? Aurora::paper : Aurora::paperGhost);
+        label->setColor(done ? Aurora::mint : current ? Aurora::paper : Aurora::paperFaint);
         QFont font = label->font();
         font.setWeight(current ? QFont::DemiBold : QFont::Normal);
         label->setFont(font);
