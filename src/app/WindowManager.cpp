@@ -28,8 +28,7 @@ WindowManager::WindowManager(ConfigStore& config, ServerController& server, std:
     , m_hub(config, m_profiles, server)
     , m_updates(makeSystemUpdates(config))
 {
-    // A running service is told to serve an added or removed profile.
-    m_profiles.setRestartService([this] { serveChangedLibraries(m_server, m_config); });
+    serveLibrariesOf(m_profiles, m_server, m_config);
     QCoreApplication::instance()->installEventFilter(this);
 }
 
