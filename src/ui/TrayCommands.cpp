@@ -88,13 +88,7 @@ void TrayCommands::setKeepAwake(bool enabled)
 
 void TrayCommands::checkForUpdates()
 {
-    if (m_updatesWindow) {
-        m_updatesWindow->raise();
-        m_updatesWindow->activateWindow();
-    } else {
-        m_updatesWindow = UpdateView::openWindow(m_updates);
-    }
-    m_updates.checkNow();
+    UpdateView::checkNow(m_updates);
 }
 
 void TrayCommands::quit()
