@@ -116,7 +116,8 @@ void WindowManager::showSetupWizard()
         self->m_hub.startTicking();
         self->showMain();
     };
-    auto* wizard = new SetupWizardView({.config = m_config,
+    auto* wizard = new SetupWizardView({.hub = m_hub,
+                                        .config = m_config,
                                         .store = m_profiles,
                                         .server = m_server,
                                         .isLaptop = PowerSourceSysfs::read(PowerSourceSysfs::defaultRoot()).hasBattery,

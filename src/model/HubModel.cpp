@@ -1,6 +1,7 @@
 #include "HubModel.h"
 
 #include "ConfigStore.h"
+#include "LaunchAtLogin.h"
 #include "Loc.h"
 #include "LocNotifier.h"
 #include "ObservedField.h"
@@ -58,6 +59,27 @@ void HubModel::passOnSignals()
     connect(&m_reach, &Reachability::localNetworkNoteHiddenAtChanged, this,
             &HubModel::localNetworkNoteHiddenAtChanged);
     connect(&m_reach, &Reachability::firewallChanged, this, &HubModel::firewallChanged);
+}
+
+bool HubModel::launchAtLogin() const
+{
+    return m_config.launchAtLogin();
+}
+
+bool HubModel::setLaunchAtLogin(bool enabled)
+{
+    return LaunchAtLogin::apply(m_config, enabled);
+}
+
+bool HubModel::keepAwake() const
+{
+    return m_config.keepAwakeWhenPluggedIn();
+}
+
+void HubModel::setKeepAwake(bool enabled)
+{
+    m_config.setKeepAwakeWhenPluggedIn(enabled);
+    m_config.save();
 }
 
 QString HubModel::profilesHeadline() const

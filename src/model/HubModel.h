@@ -124,6 +124,16 @@ public:
     std::optional<Notice> notice() const { return m_sheets.notice(); }
     void setNotice(const std::optional<Notice>& notice) { m_sheets.setNotice(notice); }
 
+    // ---- the startup switches ----
+
+    bool launchAtLogin() const;
+    // Stored only when the desktop took the autostart entry; returns whether
+    // it did.
+    bool setLaunchAtLogin(bool enabled);
+    bool keepAwake() const;
+    // Stored and saved at once.
+    void setKeepAwake(bool enabled);
+
     // ---- the model's own ----
 
     // The profiles page's line about the service: empty while it runs.

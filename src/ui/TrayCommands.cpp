@@ -2,7 +2,6 @@
 
 #include "ConfigStore.h"
 #include "HubModel.h"
-#include "LaunchAtLogin.h"
 #include "Loc.h"
 #include "ServerController.h"
 #include "UpdateView.h"
@@ -77,13 +76,12 @@ void TrayCommands::startOrStop()
 
 bool TrayCommands::setLaunchAtLogin(bool enabled)
 {
-    return LaunchAtLogin::apply(m_config, enabled);
+    return m_hub.setLaunchAtLogin(enabled);
 }
 
 void TrayCommands::setKeepAwake(bool enabled)
 {
-    m_config.setKeepAwakeWhenPluggedIn(enabled);
-    m_config.save();
+    m_hub.setKeepAwake(enabled);
 }
 
 void TrayCommands::checkForUpdates()
