@@ -92,6 +92,11 @@ public:
     void showPairingCode() { m_actions.showPairingCode(); }
     void showPairingCodeFor(const QString& id) { m_actions.showPairingCodeFor(id); }
     QCoro::Task<QString> firstProfilePhoneLine() { return m_actions.firstProfilePhoneLine(); }
+    QCoro::Task<Expected<Profile, StoreError>> addProfile(QString name, QString folder,
+                                                          std::optional<QString> keyIfNone = std::nullopt)
+    {
+        return m_actions.addProfile(std::move(name), std::move(folder), std::move(keyIfNone));
+    }
     QCoro::Task<std::optional<QString>> confirmFirstProfile(QString name)
     {
         return m_actions.confirmFirstProfile(std::move(name));

@@ -11,6 +11,7 @@
 class AccentButton;
 class FolderChoiceView;
 class HubField;
+class HubModel;
 class HubLabel;
 class PairWaitModel;
 class PairWaitView;
@@ -24,7 +25,7 @@ class SheetBar;
 class AddProfileSheet : public HubSheet {
     Q_OBJECT
 public:
-    AddProfileSheet(ProfilesStore& store, ConfigStore& config, QWidget* parent = nullptr);
+    AddProfileSheet(HubModel& hub, ProfilesStore& store, ConfigStore& config, QWidget* parent = nullptr);
     ~AddProfileSheet() override;
 
     std::optional<QString> addedProfileId() const override;
@@ -48,7 +49,7 @@ private:
     void showCode();
     void refresh();
 
-    ProfilesStore& m_store;
+    HubModel& m_hub;
     ConfigStore& m_config;
     FolderChoiceModel m_folder;
     bool m_busy = false;

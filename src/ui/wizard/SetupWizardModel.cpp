@@ -213,7 +213,8 @@ QCoro::Task<> SetupWizardModel::ensureProfile()
     if (create) {
         m_hadPhones = m_folder.hasExistingPhones();
         m_existingPhone = m_folder.existingPhoneName();
-        const auto added = co_await m_store.add(m_name, *useFolder, std::nullopt);
+        QCoro::Task<Expected<Profile, StoreError>> adding = m_hub.addProfile(m_name, *useFolder);
+        const Expected<Profile, StoreError> added = co_await adding;
         if (!self)
             co_return;
         if (!added.ok()) {
