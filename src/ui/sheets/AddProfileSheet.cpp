@@ -192,7 +192,11 @@ void AddProfileSheet::refresh()
 
     m_bar->setError(m_error);
     m_cancel->setText(Loc::t(QStringLiteral("Cancel")));
+    // The profile is made once Next is pressed: from then on there is nothing
+    // to cancel, and the sheet closes only with the profile, which the window
+    // then selects.
     m_cancel->setVisible(!m_added);
+    m_cancel->setEnabled(!m_busy);
     m_showCode->setText(Loc::t(QStringLiteral("Show Code Anyway")));
     m_showCode->setVisible(noScan);
     m_main->setText(m_busy     ? Loc::t(QStringLiteral("Setting up…"))

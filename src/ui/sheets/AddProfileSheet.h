@@ -20,7 +20,7 @@ class SheetBar;
 
 // Adds a profile in two steps: its name and folder, then its pairing code.
 // The profile is made on leaving the first step, so only that step can be
-// cancelled. A folder phones already back up to needs no code; it can be
+// cancelled, and not while the profile is being made. A folder phones already back up to needs no code; it can be
 // shown anyway.
 class AddProfileSheet : public HubSheet {
     Q_OBJECT
