@@ -82,7 +82,6 @@ void WindowManager::showMain()
     auto* view = new HubWindowView({.hub = m_hub,
                                     .config = m_config,
                                     .store = m_profiles,
-                                    .server = m_server,
                                     .updates = *m_updates,
                                     .showSetupWizard = [this] { showSetupWizard(); },
                                     .isLaptop = PowerSourceSysfs::read(PowerSourceSysfs::defaultRoot()).hasBattery});

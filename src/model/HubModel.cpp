@@ -1,6 +1,7 @@
 #include "HubModel.h"
 
 #include "ConfigStore.h"
+#include "Firewall.h"
 #include "LaunchAtLogin.h"
 #include "Loc.h"
 #include "LocNotifier.h"
@@ -19,6 +20,7 @@ HubModel::HubModel(ConfigStore& config, ProfilesStore& store, ServiceControl& se
     passOnSignals();
     connect(&m_config, &ConfigStore::changed, this, &HubModel::changed);
     connect(&m_service, &ServiceControl::stateChanged, this, [this] {
+        Q_EMIT serviceStateChanged();
         updateServiceWords();
         Q_EMIT changed();
     });
@@ -59,6 +61,36 @@ void HubModel::passOnSignals()
     connect(&m_reach, &Reachability::localNetworkNoteHiddenAtChanged, this,
             &HubModel::localNetworkNoteHiddenAtChanged);
     connect(&m_reach, &Reachability::firewallChanged, this, &HubModel::firewallChanged);
+}
+
+ServerState HubModel::serviceState() const
+{
+    return m_service.state();
+}
+
+void HubModel::startService()
+{
+    m_service.start();
+}
+
+void HubModel::stopService()
+{
+    m_service.stop();
+}
+
+void HubModel::restartService()
+{
+    m_service.restart();
+}
+
+QString HubModel::firewallText() const
+{
+    return Firewall::text(firewall(), m_config.port());
+}
+
+void HubModel::openFirewallSettings()
+{
+    Firewall::openSettings();
 }
 
 bool HubModel::launchAtLogin() const

@@ -6,6 +6,7 @@
 #include "Reachability.h"
 #include "RefreshPass.h"
 #include "SelectionState.h"
+#include "ServerState.h"
 #include "SheetState.h"
 
 #include <QObject>
@@ -129,6 +130,17 @@ public:
     std::optional<Notice> notice() const { return m_sheets.notice(); }
     void setNotice(const std::optional<Notice>& notice) { m_sheets.setNotice(notice); }
 
+    // ---- the backup service ----
+
+    ServerState serviceState() const;
+    void startService();
+    void stopService();
+    void restartService();
+    // The firewall's verdict in words, for the service's port.
+    QString firewallText() const;
+    // The desktop's firewall settings, where they can be opened.
+    void openFirewallSettings();
+
     // ---- the startup switches ----
 
     bool launchAtLogin() const;
@@ -176,6 +188,7 @@ Q_SIGNALS:
 
     // The service state or the language changed the two service words.
     void serviceWordsChanged();
+    void serviceStateChanged();
     void configNoticeChanged();
     // The configuration or the service state changed: views that read
     // either through the model redraw.

@@ -68,10 +68,10 @@ void TrayCommands::openFolder(const std::optional<QString>& id)
 
 void TrayCommands::startOrStop()
 {
-    if (m_server.state().isStartingOrRunning())
-        m_server.stop();
+    if (m_hub.serviceState().isStartingOrRunning())
+        m_hub.stopService();
     else
-        m_server.start();
+        m_hub.startService();
 }
 
 bool TrayCommands::setLaunchAtLogin(bool enabled)

@@ -91,7 +91,7 @@ struct Hub : ServiceHome {
 
     HubSheet* sheet(SheetKind kind, const std::optional<QString>& profileId = std::nullopt)
     {
-        return makeSheet(kind, SheetContext{model, config, store, server}, profileId);
+        return makeSheet(kind, SheetContext{model, config, store}, profileId);
     }
 
     HubModel model;

@@ -29,7 +29,7 @@ SettingsPage::SettingsPage(Setup setup, QWidget* parent)
     , m_startup(new StartupCard(setup.hub, setup.isLaptop))
     , m_language(new LanguageCard)
     , m_updatesCard(new UpdatesCard(setup.updates))
-    , m_advanced(new AdvancedSection(setup.hub, setup.config, setup.server))
+    , m_advanced(new AdvancedSection(setup.hub, setup.config))
     , m_version(new HubLabel(12, QFont::Normal, Aurora::paperGhost, false))
 {
     m_version->setText(SettingsText::version(QCoreApplication::applicationVersion()));

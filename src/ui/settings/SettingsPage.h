@@ -10,7 +10,6 @@ class LanguageCard;
 class PhonesCard;
 class ProfilesCard;
 class QScrollArea;
-class ServerController;
 class StartupCard;
 class Updates;
 class UpdatesCard;
@@ -25,7 +24,6 @@ public:
     struct Setup {
         HubModel& hub;
         ConfigStore& config;
-        ServerController& server;
         Updates& updates;
         // Chooses the keep-awake caption.
         bool isLaptop = false;
