@@ -1,7 +1,6 @@
 #include "HubLaunchSteps.h"
 
 #include "ConfigStore.h"
-#include "LibrariesFile.h"
 #include "ServerController.h"
 #include "Updates.h"
 #include "WindowManager.h"
@@ -21,7 +20,7 @@ bool HubLaunchSteps::setupCompleted()
 
 std::optional<QString> HubLaunchSteps::writeLibraries()
 {
-    return LibrariesFile::write(ConfigStore::shared().people(), WindowManager::shared().profiles().librariesURL());
+    return WindowManager::shared().profiles().writeLibraries();
 }
 
 void HubLaunchSteps::startService()

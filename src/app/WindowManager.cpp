@@ -28,8 +28,7 @@ WindowManager::WindowManager(ConfigStore& config, ServerController& server, std:
     , m_hub(config, m_profiles, server)
     , m_updates(makeSystemUpdates(config))
 {
-    // A running service is told to serve an added or removed profile.
-    m_profiles.setRestartService([this] { serveChangedLibraries(m_server, m_config); });
+    serveLibrariesOf(m_profiles, m_server, m_config);
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -83,7 +82,6 @@ void WindowManager::showMain()
     auto* view = new HubWindowView({.hub = m_hub,
                                     .config = m_config,
                                     .store = m_profiles,
-                                    .server = m_server,
                                     .updates = *m_updates,
                                     .showSetupWizard = [this] { showSetupWizard(); },
                                     .isLaptop = PowerSourceSysfs::read(PowerSourceSysfs::defaultRoot()).hasBattery});
@@ -117,7 +115,8 @@ void WindowManager::showSetupWizard()
         self->m_hub.startTicking();
         self->showMain();
     };
-    auto* wizard = new SetupWizardView({.config = m_config,
+    auto* wizard = new SetupWizardView({.hub = m_hub,
+                                        .config = m_config,
                                         .store = m_profiles,
                                         .server = m_server,
                                         .isLaptop = PowerSourceSysfs::read(PowerSourceSysfs::defaultRoot()).hasBattery,

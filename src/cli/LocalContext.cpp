@@ -1,7 +1,6 @@
 #include "LocalContext.h"
 
 #include "ConfigStore.h"
-#include "LibrariesFile.h"
 #include "LibrariesReload.h"
 #include "ServerController.h"
 #include "ServiceSession.h"
@@ -13,9 +12,7 @@ LocalContext::LocalContext()
     , m_hub(ConfigStore::shared(), m_store, ServerController::shared())
     , m_context{ConfigStore::shared(), m_store, ServerController::shared(), m_hub, true}
 {
-    // As in the Hub: a running service is told to serve an added or removed
-    // profile.
-    m_store.setRestartService([] { serveChangedLibraries(ServerController::shared(), ConfigStore::shared()); });
+    serveLibrariesOf(m_store, ServerController::shared(), ConfigStore::shared());
 }
 
 void LocalContext::settle()

@@ -82,7 +82,7 @@ QCoro::Task<int> run(QStringList arguments, CommandContext& context, CommandOutp
     const bool hadPhones = choice.hasExistingPhones();
     const std::optional<QString> existingPhone = choice.existingPhoneName();
 
-    QCoro::Task<Expected<Profile, StoreError>> adding = context.store.add(name, *folder);
+    QCoro::Task<Expected<Profile, StoreError>> adding = context.hub.addProfile(name, *folder);
     const Expected<Profile, StoreError> added = co_await adding;
     if (!added.ok()) {
         const StoreError& error = added.error();
@@ -99,7 +99,6 @@ QCoro::Task<int> run(QStringList arguments, CommandContext& context, CommandOutp
                        : Loc::t(u"A phone that was already backing up to this folder carries on by itself. No need "
                                 u"to scan."_s));
     }
-    context.hub.forceRefresh();
     co_return 0;
 }
 

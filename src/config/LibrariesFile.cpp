@@ -1,6 +1,7 @@
 #include "LibrariesFile.h"
 
 #include "AtomicFile.h"
+#include "FolderPaths.h"
 #include "HubJson.h"
 
 #include <QJsonArray>
@@ -25,6 +26,11 @@ QByteArray encode(const QList<Profile>& profiles)
         {QStringLiteral("people"), people},
         {QStringLiteral("version"), 1},
     });
+}
+
+QString pathBeside(const QString& configURL)
+{
+    return FolderPaths::join(FolderPaths::parentOf(configURL), QStringLiteral("libraries.json"));
 }
 
 std::optional<QString> write(const QList<Profile>& profiles, const QString& path)

@@ -17,6 +17,10 @@ namespace LibrariesFile {
 // "version": 1}, keys sorted, pretty-printed.
 QByteArray encode(const QList<Profile>& profiles);
 
+// Where the file lives: beside the configuration file at `configURL`. The
+// Hub writes it there and the backup service is told to read it there.
+QString pathBeside(const QString& configURL);
+
 // Writes the file at `path` atomically, making its folder. Nothing on
 // success, else the reason.
 std::optional<QString> write(const QList<Profile>& profiles, const QString& path);

@@ -8,7 +8,6 @@
 #include "Loc.h"
 #include "ProfileRules.h"
 
-#include <QFileInfo>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
@@ -34,7 +33,7 @@ ProfilesStore::ProfilesStore(ConfigStore& config, QString librariesURL, QObject*
     : QObject(parent)
     , m_config(config)
     , m_librariesURL(librariesURL.isEmpty()
-                         ? FolderPaths::join(FolderPaths::parentOf(config.fileURL()), QStringLiteral("libraries.json"))
+                         ? LibrariesFile::pathBeside(config.fileURL())
                          : std::move(librariesURL))
     , m_portIsFree(&ProfilesStore::portIsFreeByBind)
     , m_programFolders(ProfileRules::programFolders())
@@ -183,8 +182,6 @@ QCoro::Task<Expected<Profile, StoreError>> ProfilesStore::add(QString name, QStr
     }
     if (std::optional<StoreError> error = commit(before))
         co_return *error;
-    if (m_restartService)
-        m_restartService();
     co_return profile;
 }
 
@@ -231,8 +228,6 @@ QCoro::Task<std::optional<StoreError>> ProfilesStore::remove(QString id)
     }
     if (std::optional<StoreError> error = commit(before))
         co_return error;
-    if (m_restartService)
-        m_restartService();
     co_return std::nullopt;
 }
 
@@ -265,13 +260,18 @@ void ProfilesStore::putBack(const Snapshot& before)
     m_config.setLastProfileParent(before.lastProfileParent);
 }
 
+std::optional<QString> ProfilesStore::writeLibraries() const
+{
+    return LibrariesFile::write(m_config.people(), m_librariesURL);
+}
+
 std::optional<StoreError> ProfilesStore::commit(const Snapshot& before)
 {
     if (!m_config.save()) {
         putBack(before);
         return StoreError::message(Loc::t(QStringLiteral("Couldn't save your settings.")));
     }
-    if (const std::optional<QString> reason = LibrariesFile::write(m_config.people(), m_librariesURL)) {
+    if (const std::optional<QString> reason = writeLibraries()) {
         // The service would not serve what config.json now holds.
         putBack(before);
         m_config.save();

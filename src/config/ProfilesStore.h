@@ -41,11 +41,6 @@ public:
     QStringList programFolders() const { return m_programFolders; }
     void setProgramFolders(QStringList folders) { m_programFolders = std::move(folders); }
 
-    // Called after an add or a remove that went through, so the backup
-    // service (which reads the libraries file when it starts) serves the new
-    // set of folders. Unset: nothing is restarted.
-    void setRestartService(std::function<void()> restart) { m_restartService = std::move(restart); }
-
     // Setup is complete but there is no profile yet.
     bool needsFirstProfile() const;
     std::optional<Profile> find(const QString& id) const;
@@ -79,6 +74,11 @@ public:
     // when the position does not change. Nothing on success.
     std::optional<StoreError> move(const QString& id, int index);
 
+    // Writes the libraries file from the profiles as they are, as the Hub
+    // does when it starts; this store is the file's only writer. Nothing on
+    // success, else the reason.
+    std::optional<QString> writeLibraries() const;
+
     // The first port from base + 101 to base + 399 (never above 65534) that
     // no profile uses and that can be bound now.
     Expected<int, StoreError> nextFreePort() const;
@@ -90,7 +90,9 @@ public:
                                    const QString& first);
 
 Q_SIGNALS:
-    // After every change that was saved and written to the libraries file.
+    // After every change that was saved and written to the libraries file
+    // (an add, a rename, a removal, a move): a running backup service is
+    // told to serve the file again (see serveChangedLibraries).
     void changed();
 
 private:
@@ -113,5 +115,4 @@ private:
     QString m_librariesURL;
     PortTest m_portIsFree;
     QStringList m_programFolders;
-    std::function<void()> m_restartService;
 };

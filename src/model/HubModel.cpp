@@ -1,6 +1,8 @@
 #include "HubModel.h"
 
 #include "ConfigStore.h"
+#include "Firewall.h"
+#include "LaunchAtLogin.h"
 #include "Loc.h"
 #include "LocNotifier.h"
 #include "ObservedField.h"
@@ -18,6 +20,7 @@ HubModel::HubModel(ConfigStore& config, ProfilesStore& store, ServiceControl& se
     passOnSignals();
     connect(&m_config, &ConfigStore::changed, this, &HubModel::changed);
     connect(&m_service, &ServiceControl::stateChanged, this, [this] {
+        Q_EMIT serviceStateChanged();
         updateServiceWords();
         Q_EMIT changed();
     });
@@ -58,6 +61,57 @@ void HubModel::passOnSignals()
     connect(&m_reach, &Reachability::localNetworkNoteHiddenAtChanged, this,
             &HubModel::localNetworkNoteHiddenAtChanged);
     connect(&m_reach, &Reachability::firewallChanged, this, &HubModel::firewallChanged);
+}
+
+ServerState HubModel::serviceState() const
+{
+    return m_service.state();
+}
+
+void HubModel::startService()
+{
+    m_service.start();
+}
+
+void HubModel::stopService()
+{
+    m_service.stop();
+}
+
+void HubModel::restartService()
+{
+    m_service.restart();
+}
+
+QString HubModel::firewallText() const
+{
+    return Firewall::text(firewall(), m_config.port());
+}
+
+void HubModel::openFirewallSettings()
+{
+    Firewall::openSettings();
+}
+
+bool HubModel::launchAtLogin() const
+{
+    return m_config.launchAtLogin();
+}
+
+bool HubModel::setLaunchAtLogin(bool enabled)
+{
+    return LaunchAtLogin::apply(m_config, enabled);
+}
+
+bool HubModel::keepAwake() const
+{
+    return m_config.keepAwakeWhenPluggedIn();
+}
+
+void HubModel::setKeepAwake(bool enabled)
+{
+    m_config.setKeepAwakeWhenPluggedIn(enabled);
+    m_config.save();
 }
 
 QString HubModel::profilesHeadline() const

@@ -6,6 +6,7 @@
 #include "Reachability.h"
 #include "RefreshPass.h"
 #include "SelectionState.h"
+#include "ServerState.h"
 #include "SheetState.h"
 
 #include <QObject>
@@ -92,6 +93,11 @@ public:
     void showPairingCode() { m_actions.showPairingCode(); }
     void showPairingCodeFor(const QString& id) { m_actions.showPairingCodeFor(id); }
     QCoro::Task<QString> firstProfilePhoneLine() { return m_actions.firstProfilePhoneLine(); }
+    QCoro::Task<Expected<Profile, StoreError>> addProfile(QString name, QString folder,
+                                                          std::optional<QString> keyIfNone = std::nullopt)
+    {
+        return m_actions.addProfile(std::move(name), std::move(folder), std::move(keyIfNone));
+    }
     QCoro::Task<std::optional<QString>> confirmFirstProfile(QString name)
     {
         return m_actions.confirmFirstProfile(std::move(name));
@@ -123,6 +129,27 @@ public:
     void setPrompt(const std::optional<PromptRequest>& request) { m_sheets.setPrompt(request); }
     std::optional<Notice> notice() const { return m_sheets.notice(); }
     void setNotice(const std::optional<Notice>& notice) { m_sheets.setNotice(notice); }
+
+    // ---- the backup service ----
+
+    ServerState serviceState() const;
+    void startService();
+    void stopService();
+    void restartService();
+    // The firewall's verdict in words, for the service's port.
+    QString firewallText() const;
+    // The desktop's firewall settings, where they can be opened.
+    void openFirewallSettings();
+
+    // ---- the startup switches ----
+
+    bool launchAtLogin() const;
+    // Stored only when the desktop took the autostart entry; returns whether
+    // it did.
+    bool setLaunchAtLogin(bool enabled);
+    bool keepAwake() const;
+    // Stored and saved at once.
+    void setKeepAwake(bool enabled);
 
     // ---- the model's own ----
 
@@ -161,6 +188,7 @@ Q_SIGNALS:
 
     // The service state or the language changed the two service words.
     void serviceWordsChanged();
+    void serviceStateChanged();
     void configNoticeChanged();
     // The configuration or the service state changed: views that read
     // either through the model redraw.

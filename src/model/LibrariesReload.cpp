@@ -3,6 +3,7 @@
 #include "ConfigStore.h"
 #include "HubClient.h"
 #include "HubLog.h"
+#include "ProfilesStore.h"
 #include "ServerController.h"
 
 #include <QPointer>
@@ -24,4 +25,9 @@ QCoro::Task<> serveChangedLibraries(ServerController& server, ConfigStore& confi
     }
     if (supervisor)
         supervisor->restart();
+}
+
+void serveLibrariesOf(ProfilesStore& store, ServerController& server, ConfigStore& config)
+{
+    QObject::connect(&store, &ProfilesStore::changed, &server, [&server, &config] { serveChangedLibraries(server, config); });
 }

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 
 class ConfigStore;
+class ProfilesStore;
 class ServerController;
 
 // After the libraries file changed: a service that runs is asked to serve
@@ -10,3 +11,7 @@ class ServerController;
 // that does not answer that (or is still starting) is restarted. A stopped
 // service reads the file when it next starts.
 QCoro::Task<> serveChangedLibraries(ServerController& server, ConfigStore& config);
+
+// From now on, every change of `store` (add, rename, remove, move) is served
+// by `server` as above.
+void serveLibrariesOf(ProfilesStore& store, ServerController& server, ConfigStore& config);

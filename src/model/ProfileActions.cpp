@@ -348,7 +348,7 @@ QCoro::Task<std::optional<QString>> ProfileActions::confirmFirstProfile(QString 
                           folder);
 
     QPointer<ProfileActions> self(this);
-    QCoro::Task<Expected<Profile, StoreError>> adding = m_store.add(name, folder, m_config.apiToken());
+    QCoro::Task<Expected<Profile, StoreError>> adding = addProfile(name, folder, m_config.apiToken());
     const Expected<Profile, StoreError> added = co_await adding;
     if (!added.ok()) {
         const StoreError& error = added.error();
@@ -358,11 +358,21 @@ QCoro::Task<std::optional<QString>> ProfileActions::confirmFirstProfile(QString 
     }
     if (!self)
         co_return std::nullopt;
-    // The store's restart hook has restarted a running service so that it
-    // serves the new libraries file; a service that was not running starts
-    // now, with a fresh crash count. Either way it starts exactly once.
+    // A running service was told to serve the new libraries file; one that
+    // was not running starts now, with a fresh crash count. Either way it
+    // starts exactly once.
     if (!m_service.state().isStartingOrRunning())
         m_service.startAfresh();
-    m_pass.forceRefresh();
     co_return std::nullopt;
+}
+
+QCoro::Task<Expected<Profile, StoreError>> ProfileActions::addProfile(QString name, QString folder,
+                                                                      std::optional<QString> keyIfNone)
+{
+    QPointer<ProfileActions> self(this);
+    QCoro::Task<Expected<Profile, StoreError>> adding = m_store.add(name, folder, keyIfNone);
+    Expected<Profile, StoreError> added = co_await adding;
+    if (self && added.ok())
+        m_pass.forceRefresh();
+    co_return added;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Expected.h"
 #include "HubModelPlatform.h"
 #include "HubModelTiming.h"
 #include "HubTarget.h"
 #include "PairedPhone.h"
 #include "Profile.h"
 #include "ProfileProblem.h"
+#include "StoreError.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -63,6 +65,10 @@ public:
     // sheet: "Ana's phone · last backup today", "No phone has backed up here
     // yet", or empty when the list cannot be read.
     QCoro::Task<QString> firstProfilePhoneLine();
+    // Makes a profile called `name` in `folder` (see ProfilesStore::add) and
+    // reads the rows again: every way of adding a profile comes here.
+    QCoro::Task<Expected<Profile, StoreError>> addProfile(QString name, QString folder,
+                                                          std::optional<QString> keyIfNone = std::nullopt);
     // Makes the main library the first profile called `name` and has the
     // service serve it. Nothing on success, else the sentence to show.
     QCoro::Task<std::optional<QString>> confirmFirstProfile(QString name);

@@ -58,11 +58,11 @@ public:
     // runtime or a refused launch gives the failed state. While an earlier
     // child is still ending, the state is starting and the launch follows
     // once that child has gone (it may still hold the service's ports).
-    void start();
+    void start() override;
     // Stops the service on the user's request: SIGTERM now, SIGKILL
     // stopGrace later if that same child still runs. The state is stopped at
     // once and no restart follows.
-    void stop();
+    void stop() override;
     // Stops the service before a restart or at quit, without waiting:
     // SIGTERM now, SIGKILL shutdownGrace later if the child still runs. The
     // state is stopped at once, and neither crash handling nor a restart
@@ -74,7 +74,7 @@ public:
     void shutdownAndWait();
     // Serves a changed set of libraries: shutdown(), restartAttempts = 0,
     // start(); the new child is launched once the old one has ended.
-    void restart();
+    void restart() override;
     // restartAttempts = 0, then start().
     void startAfresh() override;
 

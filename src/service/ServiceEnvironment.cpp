@@ -1,8 +1,8 @@
 #include "ServiceEnvironment.h"
 
 #include "ConfigStore.h"
+#include "LibrariesFile.h"
 
-#include <QFileInfo>
 
 namespace ServiceEnvironment {
 
@@ -19,8 +19,7 @@ QProcessEnvironment environment(const ConfigStore& config, const QProcessEnviron
     env.insert(QStringLiteral("UPLOADS_TMP_DIR"), storage + QStringLiteral("/.pelorin/.staging"));
     env.insert(QStringLiteral("API_TOKEN"), config.apiToken());
     env.insert(QStringLiteral("SILENCE_TOKEN_BANNER"), QStringLiteral("1"));
-    env.insert(QStringLiteral("LIBRARIES_FILE"),
-               QFileInfo(config.fileURL()).path() + QStringLiteral("/libraries.json"));
+    env.insert(QStringLiteral("LIBRARIES_FILE"), LibrariesFile::pathBeside(config.fileURL()));
     return env;
 }
 

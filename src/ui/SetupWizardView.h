@@ -11,6 +11,7 @@ class ConfigStore;
 class ConnectStep;
 class FinishStep;
 class HubLabel;
+class HubModel;
 class PairingStep;
 class PersonStep;
 class ProfilesStore;
@@ -25,6 +26,7 @@ class SetupWizardView : public QWidget {
     Q_OBJECT
 public:
     struct Setup {
+        HubModel& hub;
         ConfigStore& config;
         ProfilesStore& store;
         ServerController& server;

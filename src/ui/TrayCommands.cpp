@@ -2,7 +2,6 @@
 
 #include "ConfigStore.h"
 #include "HubModel.h"
-#include "LaunchAtLogin.h"
 #include "Loc.h"
 #include "ServerController.h"
 #include "UpdateView.h"
@@ -69,32 +68,25 @@ void TrayCommands::openFolder(const std::optional<QString>& id)
 
 void TrayCommands::startOrStop()
 {
-    if (m_server.state().isStartingOrRunning())
-        m_server.stop();
+    if (m_hub.serviceState().isStartingOrRunning())
+        m_hub.stopService();
     else
-        m_server.start();
+        m_hub.startService();
 }
 
 bool TrayCommands::setLaunchAtLogin(bool enabled)
 {
-    return LaunchAtLogin::apply(m_config, enabled);
+    return m_hub.setLaunchAtLogin(enabled);
 }
 
 void TrayCommands::setKeepAwake(bool enabled)
 {
-    m_config.setKeepAwakeWhenPluggedIn(enabled);
-    m_config.save();
+    m_hub.setKeepAwake(enabled);
 }
 
 void TrayCommands::checkForUpdates()
 {
-    if (m_updatesWindow) {
-        m_updatesWindow->raise();
-        m_updatesWindow->activateWindow();
-    } else {
-        m_updatesWindow = UpdateView::openWindow(m_updates);
-    }
-    m_updates.checkNow();
+    UpdateView::checkNow(m_updates);
 }
 
 void TrayCommands::quit()

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <QPointer>
 #include <QUrl>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -38,8 +36,6 @@ public:
     void setKeepAwake(bool enabled);
     // Shows the updates window (one at a time) and checks now.
     void checkForUpdates();
-    // The updates window while it is open.
-    QWidget* updatesWindow() const { return m_updatesWindow; }
     void quit();
 
 private:
@@ -51,5 +47,4 @@ private:
     HubModel& m_hub;
     Updates& m_updates;
     Hooks m_hooks;
-    QPointer<QWidget> m_updatesWindow;
 };

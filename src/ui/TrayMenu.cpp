@@ -4,28 +4,13 @@
 #include "Loc.h"
 #include "LocNotifier.h"
 #include "ServerController.h"
+#include "ServiceLook.h"
 #include "TrayIconArt.h"
 #include "Updates.h"
 
 #include <QMenu>
 
 namespace {
-
-struct StatusLook {
-    QColor dot;
-    const char* text;
-};
-
-StatusLook statusLook(ServerState::Kind state)
-{
-    switch (state) {
-    case ServerState::Kind::starting: return {QColor(0xFF, 0x9F, 0x0A), "Starting up…"};
-    case ServerState::Kind::running: return {QColor(0x30, 0xD1, 0x58), "Ready for backups"};
-    case ServerState::Kind::failed: return {QColor(0xFF, 0x45, 0x3A), "Backups are paused"};
-    case ServerState::Kind::stopped: break;
-    }
-    return {QColor(0x8E, 0x8E, 0x93), "Backups are paused"};
-}
 
 // About a menu's usual width. Counted in characters, not measured: measuring
 // would load the fonts into an idle Hub whose menu a panel may draw itself.
@@ -72,7 +57,7 @@ TrayMenu::~TrayMenu() = default;
 
 QString TrayMenu::headline() const
 {
-    return Loc::t(QString::fromUtf8(statusLook(m_content.state).text));
+    return ServiceLook::of(m_content.state).headline;
 }
 
 bool TrayMenu::paused() const
@@ -122,8 +107,8 @@ void TrayMenu::build()
     for (QMenu* names : m_menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
         names->deleteLater();
 
-    const StatusLook look = statusLook(m_content.state);
-    m_menu->addAction(TrayIconArt::dot(look.dot), headline())->setEnabled(false);
+    const ServiceLook look = ServiceLook::of(m_content.state);
+    m_menu->addAction(TrayIconArt::dot(look.dot), look.headline)->setEnabled(false);
     if (m_content.storageFull) {
         m_menu->addAction(TrayIconArt::warning(QColor(0xFF, 0x45, 0x3A), true), Loc::t(QStringLiteral("Drive full")))
             ->setEnabled(false);

@@ -14,7 +14,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QUrlQuery>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -53,6 +57,22 @@ bool waitFor(QProcess& process, QByteArray& seen, const QString& text, int timeo
         seen += process.readAll();
     }
     return true;
+}
+
+// The heading of the web page that shows the library on `port`, opened with
+// its key as the Hub's browser opens it; empty when the page cannot be read.
+QString galleryHeading(quint16 port, const QString& key)
+{
+    QNetworkAccessManager network;
+    QUrl address(u"http://127.0.0.1:%1/gallery"_s.arg(port));
+    address.setQuery(QUrlQuery{{u"token"_s, key}});
+    QNetworkReply* reply = network.get(QNetworkRequest(address));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    reply->deleteLater();
+    const QString page = QString::fromUtf8(reply->readAll());
+    return QRegularExpression(u"<h1>([^<]*)</h1>"_s).match(page).captured(1);
 }
 
 } // namespace
@@ -364,6 +384,13 @@ private Q_SLOTS:
         ::kill(pid_t(pair.processId()), SIGINT);
         QVERIFY(pair.waitForFinished(10000));
         QCOMPARE(pair.exitCode(), 130);
+
+        // A rename reaches the running service: the library's page carries
+        // the new name.
+        QCOMPARE(run({u"profile"_s, u"rename"_s, u"Cora"_s, u"Dora"_s}).status, 0);
+        const quint16 doraPort = quint16(profileNamed(u"Dora"_s)["port"_L1].toInt());
+        const QString doraKey = FolderKeys::readKey(coraFolder).value_or(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(galleryHeading(doraPort, doraKey), u"Dora"_s, 20000);
 
         refusesAnotherUser(hub, log);
 

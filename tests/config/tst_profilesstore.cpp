@@ -115,8 +115,6 @@ private Q_SLOTS:
         int expectedPort = base + 102;
         while (!ProfilesStore::portIsFreeByBind(expectedPort))
             ++expectedPort;
-        int restarts = 0;
-        store.setRestartService([&restarts] { ++restarts; });
         QSignalSpy changed(&store, &ProfilesStore::changed);
 
         const TestFiles::Umask permissive(0);
@@ -143,7 +141,6 @@ private Q_SLOTS:
         QCOMPARE(config.apiToken(), key);
         QCOMPARE(config.lastProfileParent(), parent);
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(restarts, 1);
 
         const QByteArray configBytes = TestFiles::read(ConfigStore::configFileURL());
         QCOMPARE(keysAt(configBytes, 1),
@@ -331,8 +328,7 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), before);
 
         // Removing the main library hands it to the new first profile.
-        int restarts = 0;
-        m_store->setRestartService([&restarts] { ++restarts; });
+        const int beforeRemovals = changed.count();
         QCOMPARE(awaitTask(m_store->remove(ana.id)), std::nullopt);
         QCOMPARE(ids(), (QStringList{"Cy", "bea"}));
         QCOMPARE(m_config->storagePath(), cy.folder);
@@ -349,7 +345,7 @@ private Q_SLOTS:
         QCOMPARE(m_config->storagePath(), cy.folder);
         expectInStep();
         QCOMPARE(objectOf(TestFiles::read(m_store->librariesURL())).value(QLatin1String("people")), QJsonArray());
-        QCOMPARE(restarts, 3);
+        QCOMPARE(changed.count(), beforeRemovals + 3);
     }
 
     void failedWriteChangesNothing_data()
@@ -379,8 +375,6 @@ private Q_SLOTS:
         const std::optional<QString> lastParent = m_config->lastProfileParent();
         const QByteArray configBefore = TestFiles::read(m_config->fileURL());
         const QByteArray librariesBefore = TestFiles::read(m_store->librariesURL());
-        int restarts = 0;
-        m_store->setRestartService([&restarts] { ++restarts; });
         QSignalSpy changed(m_store.get(), &ProfilesStore::changed);
 
         // Every write of the one file fails as on a full disk.
@@ -424,7 +418,6 @@ private Q_SLOTS:
         QCOMPARE(TestFiles::read(m_config->fileURL()), configBefore);
         QCOMPARE(TestFiles::read(m_store->librariesURL()), librariesBefore);
         QCOMPARE(changed.count(), 0);
-        QCOMPARE(restarts, 0);
 
         // The same change goes through once the disk takes it.
         if (operation == QLatin1String("rename")) {

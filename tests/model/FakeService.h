@@ -9,6 +9,9 @@
 class FakeService : public ServiceControl {
 public:
     ServerState state() const override { return m_state; }
+    void start() override { run(); }
+    void stop() override { set(ServerState::stopped()); }
+    void restart() override { run(); }
     // A fresh start takes the service through starting to running at once.
     void startAfresh() override
     {

@@ -20,7 +20,7 @@ ServiceHome::ServiceHome(const QString& root)
     config.setPort(freePort());
     config.setSetupCompleted(true);
     config.save();
-    store.setRestartService([this] { serveChangedLibraries(server, config); });
+    serveLibrariesOf(store, server, config);
 }
 
 ServiceHome::~ServiceHome()

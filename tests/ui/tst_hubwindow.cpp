@@ -187,7 +187,6 @@ struct Window {
         view = std::make_unique<HubWindowView>(WindowContext{.hub = *hub,
                                                              .config = *config,
                                                              .store = *store,
-                                                             .server = *server,
                                                              .updates = *updates,
                                                              .showSetupWizard = [this] { ++wizardShown; }});
         HubTheme::applyTo(view.get());

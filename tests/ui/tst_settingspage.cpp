@@ -27,6 +27,7 @@
 #include "SettingsText.h"
 #include "StartupCard.h"
 #include "Updates.h"
+#include "UpdateView.h"
 #include "UpdatesCard.h"
 #include "config/AwaitTask.h"
 #include "model/ModelTestSupport.h"
@@ -160,7 +161,7 @@ public:
     void rebuild()
     {
         delete m_page;
-        m_page = new SettingsPage({m_hub.model, m_hub.config, m_hub.server, m_hub.updates, m_isLaptop});
+        m_page = new SettingsPage({m_hub.model, m_hub.config, m_hub.updates, m_isLaptop});
         layout()->addWidget(m_page);
         m_page->show();
     }
@@ -461,6 +462,16 @@ private Q_SLOTS:
         QVERIFY(card->checkButton()->isEnabled());
         QTest::mouseClick(card->checkButton(), Qt::LeftButton);
         QCOMPARE(hub->updates.calls, QStringList{u"checkNow"_s});
+
+        // The check shows in the updates window, the tray's, which a second
+        // click brings forward rather than doubling.
+        QPointer<QWidget> window = UpdateView::windowOf(hub->updates);
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->findChild<UpdateView*>()->headline(), u"Checking for updates…"_s);
+        QTest::mouseClick(card->checkButton(), Qt::LeftButton);
+        QCOMPARE(UpdateView::windowOf(hub->updates), window.data());
+        QCOMPARE(hub->updates.calls, (QStringList{u"checkNow"_s, u"checkNow"_s}));
+        delete window;
     }
 
     // Choosing Español from the menu with the keyboard: the window builds a

@@ -426,6 +426,21 @@ private Q_SLOTS:
     // Another application in front (the system's own question may have
     // taken the focus) holds Next until a reading taken after the user came
     // back has finished.
+    // The last step's switches are the Hub's: changed from the tray or
+    // Settings while the wizard is open, they show the new value.
+    void lastStepFollowsTheSettings()
+    {
+        FirstRun run(u"en"_s);
+        QVERIFY(run.view);
+        FinishStep* finish = run.view->finishStep();
+        for (const bool on : {true, false, true}) {
+            run.manager->hub().setKeepAwake(on);
+            QCOMPARE(finish->keepAwake()->isChecked(), on);
+            run.config->setLaunchAtLogin(on);
+            QCOMPARE(finish->launchAtLogin()->isChecked(), on);
+        }
+    }
+
     void leavingTheApplicationHoldsNext()
     {
         const QString missing = missingForService();

@@ -92,7 +92,7 @@ struct Hub : ServiceHome {
 
     HubSheet* sheet(SheetKind kind, const std::optional<QString>& profileId = std::nullopt)
     {
-        return makeSheet(kind, SheetContext{model, config, store, server}, profileId);
+        return makeSheet(kind, SheetContext{model, config, store}, profileId);
     }
 
     HubModel model;
@@ -284,6 +284,29 @@ private Q_SLOTS:
             QCOMPARE(sheet->addedProfileId(), std::nullopt);
         }
         QVERIFY(hub->config.people().isEmpty());
+    }
+
+    // Once Next is pressed the profile is being made: Cancel and Escape are
+    // held, and the sheet closes only with the profile, for the window to
+    // select.
+    void addProfileCannotBeCancelledWhileSettingUp()
+    {
+        auto hub = newHub();
+        Shown shown(hub->sheet(SheetKind::addProfile));
+        auto* sheet = qobject_cast<AddProfileSheet*>(shown.sheet.data());
+        typeName(sheet->nameField(), u"Ana"_s);
+        QVERIFY(QTest::qWaitFor([&] { return sheet->mainButton()->isEnabled(); }, 30000));
+        QTest::mouseClick(sheet->mainButton(), Qt::LeftButton);
+        QCOMPARE(sheet->mainButton()->text(), u"Setting up…"_s);
+        QVERIFY(!sheet->cancelButton()->isEnabled());
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        shown.key(Qt::Key_Escape);
+        QCOMPARE(shown.closed.size(), 0);
+
+        QVERIFY(QTest::qWaitFor([&] { return sheet->step() == 2; }, 30000));
+        QCOMPARE(shown.closed.size(), 0);
+        QCOMPARE(hub->config.people().size(), 1);
+        QCOMPARE(sheet->addedProfileId(), std::optional(hub->config.people().first().id));
     }
 
     // The store refuses the profile after the folder was checked (another

@@ -458,17 +458,17 @@ private Q_SLOTS:
 
         // One window, which a second pick brings forward, and a check each time.
         check->trigger();
-        QPointer<QWidget> window = m_tray->commands().updatesWindow();
+        QPointer<QWidget> window = UpdateView::windowOf(*m_updates);
         QVERIFY(window && window->isVisible());
         QCOMPARE(m_updates->checks, 1);
         QCOMPARE(window->findChild<UpdateView*>()->headline(), QStringLiteral("Checking for updates…"));
         check->trigger();
-        QCOMPARE(m_tray->commands().updatesWindow(), window.data());
+        QCOMPARE(UpdateView::windowOf(*m_updates), window.data());
         QCOMPARE(m_updates->checks, 2);
 
         QTest::mouseClick(window->findChild<UpdateView*>()->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(!window);
-        QVERIFY(!m_tray->commands().updatesWindow());
+        QVERIFY(!UpdateView::windowOf(*m_updates));
 
         m_updates->setCanCheck(false);
         settle();

@@ -3,24 +3,21 @@
 #include "AccentButton.h"
 #include "Aurora.h"
 #include "ConfigStore.h"
-#include "Firewall.h"
 #include "FoldButton.h"
 #include "HubLabel.h"
 #include "HubModel.h"
 #include "Loc.h"
 #include "PathField.h"
 #include "QuietButton.h"
-#include "ServerController.h"
 #include "SettingsLabels.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-AdvancedSection::AdvancedSection(HubModel& hub, ConfigStore& config, ServerController& server, QWidget* parent)
+AdvancedSection::AdvancedSection(HubModel& hub, ConfigStore& config, QWidget* parent)
     : Card(18, parent)
     , m_hub(hub)
     , m_config(config)
-    , m_server(server)
     , m_header(new FoldButton(Loc::t(QStringLiteral("Advanced")),
                               Loc::t(QStringLiteral("Network address and the backup service"))))
     , m_content(new QWidget)
@@ -70,12 +67,12 @@ AdvancedSection::AdvancedSection(HubModel& hub, ConfigStore& config, ServerContr
     column->addLayout(buttons);
 
     connect(m_header, &FoldButton::toggled, m_content, &QWidget::setVisible);
-    connect(m_openSettings, &QPushButton::clicked, this, [] { Firewall::openSettings(); });
-    connect(m_start, &QPushButton::clicked, &m_server, &ServerController::start);
-    connect(m_stop, &QPushButton::clicked, &m_server, &ServerController::stop);
+    connect(m_openSettings, &QPushButton::clicked, &m_hub, &HubModel::openFirewallSettings);
+    connect(m_start, &QPushButton::clicked, &m_hub, &HubModel::startService);
+    connect(m_stop, &QPushButton::clicked, &m_hub, &HubModel::stopService);
     // Restart: shutdown, a fresh count of restart attempts, start.
-    connect(m_restart, &QPushButton::clicked, &m_server, &ServerController::restart);
-    connect(&m_server, &ServerController::stateChanged, this, &AdvancedSection::refresh);
+    connect(m_restart, &QPushButton::clicked, &m_hub, &HubModel::restartService);
+    connect(&m_hub, &HubModel::serviceStateChanged, this, &AdvancedSection::refresh);
     connect(&m_hub, &HubModel::firewallChanged, this, &AdvancedSection::refresh);
     connect(&m_hub, &HubModel::changed, this, &AdvancedSection::refresh);
     refresh();
@@ -93,12 +90,12 @@ void AdvancedSection::refresh()
     const FirewallView firewall = m_hub.firewall();
     const bool blocked = firewall == FirewallView::blockedApp || firewall == FirewallView::blockedAll;
     m_firewall->setVisible(firewall != FirewallView::checking && firewall != FirewallView::unknown);
-    m_firewallText->setText(Firewall::text(firewall, m_config.port()));
+    m_firewallText->setText(m_hub.firewallText());
     m_firewallText->setColor(blocked ? Aurora::ember : Aurora::paperSoft);
     m_warning->setVisible(blocked);
     m_openSettings->setVisible(blocked);
 
-    const bool up = m_server.state().isStartingOrRunning();
+    const bool up = m_hub.serviceState().isStartingOrRunning();
     m_start->setVisible(!up);
     m_stop->setVisible(up);
     m_restart->setVisible(up);

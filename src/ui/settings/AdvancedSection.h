@@ -9,7 +9,6 @@ class HubLabel;
 class HubModel;
 class PathField;
 class QuietButton;
-class ServerController;
 
 // The foldable section, folded at first: the address phones connect to, the
 // firewall's verdict while there is one, and Start, Stop and Restart of the
@@ -17,7 +16,7 @@ class ServerController;
 class AdvancedSection : public Card {
     Q_OBJECT
 public:
-    AdvancedSection(HubModel& hub, ConfigStore& config, ServerController& server, QWidget* parent = nullptr);
+    AdvancedSection(HubModel& hub, ConfigStore& config, QWidget* parent = nullptr);
 
     FoldButton* header() const { return m_header; }
     bool isOpen() const;
@@ -31,7 +30,6 @@ private:
 
     HubModel& m_hub;
     ConfigStore& m_config;
-    ServerController& m_server;
     FoldButton* m_header;
     QWidget* m_content;
     PathField* m_address;

@@ -26,10 +26,10 @@ SettingsPage::SettingsPage(Setup setup, QWidget* parent)
     , m_scroll(new ClearScrollArea)
     , m_profiles(new ProfilesCard(setup.hub, setup.config))
     , m_phones(new PhonesCard(setup.hub, setup.config))
-    , m_startup(new StartupCard(setup.config, setup.isLaptop))
+    , m_startup(new StartupCard(setup.hub, setup.isLaptop))
     , m_language(new LanguageCard)
     , m_updatesCard(new UpdatesCard(setup.updates))
-    , m_advanced(new AdvancedSection(setup.hub, setup.config, setup.server))
+    , m_advanced(new AdvancedSection(setup.hub, setup.config))
     , m_version(new HubLabel(12, QFont::Normal, Aurora::paperFaint, false))
 {
     m_version->setText(SettingsText::version(HubVersion::text()));

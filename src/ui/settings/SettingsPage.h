@@ -11,7 +11,6 @@ class HubModel;
 class LanguageCard;
 class PhonesCard;
 class ProfilesCard;
-class ServerController;
 class StartupCard;
 class Updates;
 class UpdatesCard;
@@ -26,7 +25,6 @@ public:
     struct Setup {
         HubModel& hub;
         ConfigStore& config;
-        ServerController& server;
         Updates& updates;
         // Chooses the keep-awake caption.
         bool isLaptop = false;

@@ -1,9 +1,8 @@
 #include "StartupCard.h"
 
 #include "Aurora.h"
-#include "ConfigStore.h"
 #include "HubLabel.h"
-#include "LaunchAtLogin.h"
+#include "HubModel.h"
 #include "Loc.h"
 #include "SettingsLabels.h"
 
@@ -30,9 +29,9 @@ HubLabel* underBox(const QString& text)
 
 } // namespace
 
-StartupCard::StartupCard(ConfigStore& config, bool isLaptop, QWidget* parent)
+StartupCard::StartupCard(HubModel& hub, bool isLaptop, QWidget* parent)
     : Card(18, parent)
-    , m_config(config)
+    , m_hub(hub)
     , m_launchAtLogin(box(Loc::t(QStringLiteral("Start Pelorin Hub automatically"))))
     , m_keepAwake(box(Loc::t(QStringLiteral("Keep this computer awake while it's plugged in"))))
 {
@@ -51,27 +50,25 @@ StartupCard::StartupCard(ConfigStore& config, bool isLaptop, QWidget* parent)
 
     connect(m_launchAtLogin, &QCheckBox::toggled, this, &StartupCard::launchAtLoginToggled);
     connect(m_keepAwake, &QCheckBox::toggled, this, &StartupCard::keepAwakeToggled);
-    connect(&m_config, &ConfigStore::launchAtLoginChanged, this, &StartupCard::refresh);
-    connect(&m_config, &ConfigStore::keepAwakeWhenPluggedInChanged, this, &StartupCard::refresh);
+    connect(&m_hub, &HubModel::changed, this, &StartupCard::refresh);
     refresh();
 }
 
 void StartupCard::launchAtLoginToggled(bool enabled)
 {
-    if (!LaunchAtLogin::apply(m_config, enabled))
+    if (!m_hub.setLaunchAtLogin(enabled))
         refresh();
 }
 
 void StartupCard::keepAwakeToggled(bool enabled)
 {
-    m_config.setKeepAwakeWhenPluggedIn(enabled);
-    m_config.save();
+    m_hub.setKeepAwake(enabled);
 }
 
 void StartupCard::refresh()
 {
     const QSignalBlocker launchBlocker(m_launchAtLogin);
     const QSignalBlocker awakeBlocker(m_keepAwake);
-    m_launchAtLogin->setChecked(m_config.launchAtLogin());
-    m_keepAwake->setChecked(m_config.keepAwakeWhenPluggedIn());
+    m_launchAtLogin->setChecked(m_hub.launchAtLogin());
+    m_keepAwake->setChecked(m_hub.keepAwake());
 }

@@ -2,8 +2,8 @@
 
 #include "Card.h"
 
-class ConfigStore;
 class HubLabel;
+class HubModel;
 class QCheckBox;
 
 // Starting the Hub at login and keeping the computer awake on mains power.
@@ -12,7 +12,7 @@ class QCheckBox;
 class StartupCard : public Card {
     Q_OBJECT
 public:
-    StartupCard(ConfigStore& config, bool isLaptop, QWidget* parent = nullptr);
+    StartupCard(HubModel& hub, bool isLaptop, QWidget* parent = nullptr);
 
     QCheckBox* launchAtLoginBox() const { return m_launchAtLogin; }
     QCheckBox* keepAwakeBox() const { return m_keepAwake; }
@@ -22,7 +22,7 @@ private:
     void keepAwakeToggled(bool enabled);
     void refresh();
 
-    ConfigStore& m_config;
+    HubModel& m_hub;
     QCheckBox* m_launchAtLogin;
     QCheckBox* m_keepAwake;
 };

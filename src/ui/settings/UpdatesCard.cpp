@@ -4,6 +4,7 @@
 #include "Loc.h"
 #include "QuietButton.h"
 #include "SettingsLabels.h"
+#include "UpdateView.h"
 #include "Updates.h"
 
 #include <QCheckBox>
@@ -29,7 +30,7 @@ UpdatesCard::UpdatesCard(Updates& updates, QWidget* parent)
         column->addWidget(box);
     }
 
-    connect(m_check, &QPushButton::clicked, &m_updates, &Updates::checkNow);
+    connect(m_check, &QPushButton::clicked, this, [this] { UpdateView::checkNow(m_updates); });
     connect(m_autoCheck, &QCheckBox::toggled, this, [this](bool on) {
         m_updates.setAutoCheck(on);
         m_updates.readSwitches();

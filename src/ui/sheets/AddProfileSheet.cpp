@@ -7,6 +7,7 @@
 #include "Hairline.h"
 #include "HubField.h"
 #include "HubLabel.h"
+#include "HubModel.h"
 #include "Loc.h"
 #include "LocNotifier.h"
 #include "PairWaitModel.h"
@@ -23,9 +24,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-AddProfileSheet::AddProfileSheet(ProfilesStore& store, ConfigStore& config, QWidget* parent)
+AddProfileSheet::AddProfileSheet(HubModel& hub, ProfilesStore& store, ConfigStore& config, QWidget* parent)
     : HubSheet(parent)
-    , m_store(store)
+    , m_hub(hub)
     , m_config(config)
     , m_folder(store, QString(), std::nullopt, std::nullopt, FolderChoiceView::services(this))
     , m_header(new HubLabel(20, QFont::DemiBold, Aurora::paper, false))
@@ -136,7 +137,8 @@ void AddProfileSheet::next()
 QCoro::Task<> AddProfileSheet::add(QString name, QString folder)
 {
     QPointer<AddProfileSheet> self(this);
-    const Expected<Profile, StoreError> added = co_await m_store.add(name, folder, std::nullopt);
+    QCoro::Task<Expected<Profile, StoreError>> adding = m_hub.addProfile(name, folder);
+    const Expected<Profile, StoreError> added = co_await adding;
     if (!self)
         co_return;
     m_busy = false;
@@ -190,7 +192,11 @@ void AddProfileSheet::refresh()
 
     m_bar->setError(m_error);
     m_cancel->setText(Loc::t(QStringLiteral("Cancel")));
+    // The profile is made once Next is pressed: from then on there is nothing
+    // to cancel, and the sheet closes only with the profile, which the window
+    // then selects.
     m_cancel->setVisible(!m_added);
+    m_cancel->setEnabled(!m_busy);
     m_showCode->setText(Loc::t(QStringLiteral("Show Code Anyway")));
     m_showCode->setVisible(noScan);
     m_main->setText(m_busy     ? Loc::t(QStringLiteral("Setting up…"))

@@ -11,6 +11,7 @@
 class AccentButton;
 class FolderChoiceView;
 class HubField;
+class HubModel;
 class HubLabel;
 class PairWaitModel;
 class PairWaitView;
@@ -19,12 +20,12 @@ class SheetBar;
 
 // Adds a profile in two steps: its name and folder, then its pairing code.
 // The profile is made on leaving the first step, so only that step can be
-// cancelled. A folder phones already back up to needs no code; it can be
+// cancelled, and not while the profile is being made. A folder phones already back up to needs no code; it can be
 // shown anyway.
 class AddProfileSheet : public HubSheet {
     Q_OBJECT
 public:
-    AddProfileSheet(ProfilesStore& store, ConfigStore& config, QWidget* parent = nullptr);
+    AddProfileSheet(HubModel& hub, ProfilesStore& store, ConfigStore& config, QWidget* parent = nullptr);
     ~AddProfileSheet() override;
 
     std::optional<QString> addedProfileId() const override;
@@ -48,7 +49,7 @@ private:
     void showCode();
     void refresh();
 
-    ProfilesStore& m_store;
+    HubModel& m_hub;
     ConfigStore& m_config;
     FolderChoiceModel m_folder;
     bool m_busy = false;

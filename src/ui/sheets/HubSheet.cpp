@@ -67,9 +67,14 @@ void HubSheet::keyPressEvent(QKeyEvent* event)
         return;
     }
     QPushButton* button = isReturn ? m_onReturn.data() : m_onEscape.data();
-    // Without a button for the key, it goes on to the sheet's host.
+    // A Cancel that is there but held (while work it cannot take back runs)
+    // holds Escape too; without a button for the key, the key goes on to the
+    // sheet's host.
     if (!pressable(button)) {
-        event->ignore();
+        if (isEscape && button && button->isVisible())
+            event->accept();
+        else
+            event->ignore();
         return;
     }
     button->click();

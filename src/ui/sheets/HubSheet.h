@@ -10,7 +10,6 @@
 class ConfigStore;
 class HubModel;
 class ProfilesStore;
-class ServerController;
 
 // The sheets the hub window shows over its pages, one at a time.
 enum class SheetKind { addProfile, addPhone, whosePhone, firstProfile, oneFolderCode };
@@ -20,7 +19,6 @@ struct SheetContext {
     HubModel& hub;
     ConfigStore& config;
     ProfilesStore& store;
-    ServerController& server;
 };
 
 // A sheet asks to be closed with `dismissed`; the window then writes the

@@ -13,7 +13,7 @@ HubSheet* makeSheet(SheetKind kind, const SheetContext& context, const std::opti
 {
     switch (kind) {
     case SheetKind::addProfile:
-        return new AddProfileSheet(context.store, context.config, parent);
+        return new AddProfileSheet(context.hub, context.store, context.config, parent);
     case SheetKind::addPhone: {
         const std::optional<Profile> profile = profileId ? context.store.find(*profileId) : std::nullopt;
         if (!profile)

@@ -10,6 +10,7 @@
 #include "TopWindow.h"
 #include "Updates.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -78,12 +79,34 @@ UpdateView::UpdateView(Updates& updates, QWidget* parent)
     refresh();
 }
 
+void UpdateView::checkNow(Updates& updates)
+{
+    if (QWidget* open = windowOf(updates)) {
+        open->raise();
+        open->activateWindow();
+    } else {
+        openWindow(updates);
+    }
+    updates.checkNow();
+}
+
 QWidget* UpdateView::openWindow(Updates& updates)
 {
     auto* window = new TopWindow(QStringLiteral("Check for Updates"), new UpdateView(updates));
     window->placeCentred(window->sizeHint());
     window->show();
     return window;
+}
+
+QWidget* UpdateView::windowOf(const Updates& updates)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (const UpdateView* view : top->findChildren<UpdateView*>()) {
+            if (&view->m_updates == &updates && top->isVisible())
+                return top;
+        }
+    }
+    return nullptr;
 }
 
 QString UpdateView::headline() const

@@ -17,8 +17,15 @@ class UpdateView : public QWidget {
 public:
     explicit UpdateView(Updates& updates, QWidget* parent = nullptr);
 
-    // The window that shows it, titled "Check for Updates", deleted when closed.
+    // A new window that shows it, titled "Check for Updates", deleted when
+    // closed.
     static QWidget* openWindow(Updates& updates);
+    // "Check for Updates…", wherever it is picked (the tray, Settings): the
+    // window that shows `updates` (one at a time) comes forward, and the
+    // control checks now.
+    static void checkNow(Updates& updates);
+    // The window that shows `updates` while it is open, else null.
+    static QWidget* windowOf(const Updates& updates);
 
     AccentButton* installButton() const { return m_install; }
     QuietButton* closeButton() const { return m_close; }

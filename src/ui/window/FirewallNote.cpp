@@ -1,7 +1,6 @@
 #include "FirewallNote.h"
 
 #include "Aurora.h"
-#include "Firewall.h"
 #include "Glyph.h"
 #include "HubLabel.h"
 #include "Loc.h"
@@ -25,7 +24,6 @@ FirewallNote::FirewallNote(const QString& text, QWidget* parent)
     column->addWidget(m_text);
     column->addWidget(m_open, 0, Qt::AlignLeft);
     layout->addLayout(column, 1);
-    connect(m_open, &QPushButton::clicked, this, [] { Firewall::openSettings(); });
 }
 
 void FirewallNote::setText(const QString& text)

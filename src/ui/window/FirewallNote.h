@@ -6,7 +6,7 @@ class HubLabel;
 class QPushButton;
 
 // A warning that the firewall keeps phones out, with a button to the
-// firewall's settings.
+// firewall's settings (its owner says what the button does).
 class FirewallNote : public TintBox {
     Q_OBJECT
 public:

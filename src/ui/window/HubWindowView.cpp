@@ -99,7 +99,7 @@ void HubWindowView::followPage()
 
     QWidget* page = nullptr;
     if (hub.tab() == HubTab::settings) {
-        page = new SettingsPage({.hub = hub, .config = m_context.config, .server = m_context.server,
+        page = new SettingsPage({.hub = hub, .config = m_context.config,
                                  .updates = m_context.updates, .isLaptop = m_context.isLaptop});
     } else if (people.isEmpty()) {
         page = new NoProfilesView(m_context);

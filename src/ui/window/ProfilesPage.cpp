@@ -5,7 +5,6 @@
 #include "Aurora.h"
 #include "Card.h"
 #include "ConfigStore.h"
-#include "Firewall.h"
 #include "FirewallNote.h"
 #include "Glyph.h"
 #include "Hairline.h"
@@ -14,7 +13,6 @@
 #include "Loc.h"
 #include "ProfileRowView.h"
 #include "QuietButton.h"
-#include "ServerController.h"
 #include "WindowContext.h"
 
 #include <QFrame>
@@ -70,8 +68,9 @@ ProfilesPage::ProfilesPage(const WindowContext& context, QWidget* parent)
     layout->addStretch();
 
     connect(m_code, &QPushButton::clicked, this, [this] { m_context.hub.showPairingCode(); });
-    connect(m_start, &QPushButton::clicked, this, [this] { m_context.server.start(); });
-    connect(&m_context.server, &ServerController::stateChanged, this, &ProfilesPage::followService);
+    connect(m_start, &QPushButton::clicked, &m_context.hub, &HubModel::startService);
+    connect(m_firewall->openButton(), &QPushButton::clicked, &m_context.hub, &HubModel::openFirewallSettings);
+    connect(&m_context.hub, &HubModel::serviceStateChanged, this, &ProfilesPage::followService);
     connect(&m_context.hub, &HubModel::serviceWordsChanged, this, &ProfilesPage::followService);
     connect(&m_context.hub, &HubModel::previewDiskFullChanged, this, &ProfilesPage::followService);
     connect(&m_context.hub, &HubModel::firewallChanged, this, &ProfilesPage::followFirewall);
@@ -87,7 +86,7 @@ ProfilesPage::ProfilesPage(const WindowContext& context, QWidget* parent)
 
 void ProfilesPage::followService()
 {
-    const bool running = m_context.server.state().kind() == ServerState::Kind::running;
+    const bool running = m_context.hub.serviceState().kind() == ServerState::Kind::running;
     m_dot->setColor(running ? Aurora::mint : Aurora::ember);
     m_word->setText(m_context.hub.statusWord());
     m_headline->setTextOrHide(m_context.hub.profilesHeadline());
@@ -105,7 +104,7 @@ void ProfilesPage::followFirewall()
     const FirewallView view = m_context.hub.firewall();
     const bool blocked = view == FirewallView::blockedApp || view == FirewallView::blockedAll;
     if (blocked)
-        m_firewall->setText(Firewall::text(view, m_context.config.port()));
+        m_firewall->setText(m_context.hub.firewallText());
     m_firewall->setVisible(blocked);
 }
 

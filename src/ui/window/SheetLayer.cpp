@@ -50,7 +50,7 @@ void SheetLayer::follow()
         return;
     m_kind = next->first;
     m_profileId = next->second;
-    HubSheet* sheet = makeSheet(m_kind, {m_context.hub, m_context.config, m_context.store, m_context.server},
+    HubSheet* sheet = makeSheet(m_kind, {m_context.hub, m_context.config, m_context.store},
                                 m_profileId, this);
     if (!sheet) {
         // The profile of an add-phone sheet went meanwhile.

@@ -5,7 +5,6 @@
 class ConfigStore;
 class HubModel;
 class ProfilesStore;
-class ServerController;
 class Updates;
 
 // What the hub window and its pages read and act on.
@@ -13,7 +12,6 @@ struct WindowContext {
     HubModel& hub;
     ConfigStore& config;
     ProfilesStore& store;
-    ServerController& server;
     Updates& updates;
     // Asks the window manager for the setup wizard.
     std::function<void()> showSetupWizard;

@@ -67,6 +67,6 @@ void FinishStep::refresh()
             : Loc::t(QStringLiteral("So phones can back up overnight. The screen still turns off as usual.")));
     const QSignalBlocker launchBlocker(m_launchAtLogin);
     const QSignalBlocker awakeBlocker(m_keepAwake);
-    m_launchAtLogin->setChecked(m_model.config().launchAtLogin());
-    m_keepAwake->setChecked(m_model.config().keepAwakeWhenPluggedIn());
+    m_launchAtLogin->setChecked(m_model.launchAtLogin());
+    m_keepAwake->setChecked(m_model.keepAwake());
 }

@@ -4,7 +4,7 @@
 #include "Firewall.h"
 #include "FolderKeys.h"
 #include "FolderPaths.h"
-#include "LaunchAtLogin.h"
+#include "HubModel.h"
 #include "LocalNetwork.h"
 #include "Loc.h"
 #include "PairWaitModel.h"
@@ -38,10 +38,11 @@ SetupReadings withDefaults(SetupReadings readings, ConfigStore& config)
 
 } // namespace
 
-SetupWizardModel::SetupWizardModel(ConfigStore& config, ProfilesStore& store, ServerController& server,
+SetupWizardModel::SetupWizardModel(HubModel& hub, ConfigStore& config, ProfilesStore& store, ServerController& server,
                                    FolderChoiceModel::Services folderServices, bool isLaptop, bool appActive,
                                    SetupReadings readings, QObject* parent)
     : QObject(parent)
+    , m_hub(hub)
     , m_config(config)
     , m_store(store)
     , m_server(server)
@@ -55,6 +56,8 @@ SetupWizardModel::SetupWizardModel(ConfigStore& config, ProfilesStore& store, Se
 {
     connect(&m_folder, &FolderChoiceModel::changed, this, &SetupWizardModel::changed);
     connect(&m_server, &ServerController::stateChanged, this, &SetupWizardModel::changed);
+    connect(&m_config, &ConfigStore::launchAtLoginChanged, this, &SetupWizardModel::changed);
+    connect(&m_config, &ConfigStore::keepAwakeWhenPluggedInChanged, this, &SetupWizardModel::changed);
     m_watchTimer.setSingleShot(true);
     connect(&m_watchTimer, &QTimer::timeout, this, [this] { watch(this, m_watchRun); });
 }
@@ -210,7 +213,8 @@ QCoro::Task<> SetupWizardModel::ensureProfile()
     if (create) {
         m_hadPhones = m_folder.hasExistingPhones();
         m_existingPhone = m_folder.existingPhoneName();
-        const auto added = co_await m_store.add(m_name, *useFolder, std::nullopt);
+        QCoro::Task<Expected<Profile, StoreError>> adding = m_hub.addProfile(m_name, *useFolder);
+        const Expected<Profile, StoreError> added = co_await adding;
         if (!self)
             co_return;
         if (!added.ok()) {
@@ -228,8 +232,8 @@ QCoro::Task<> SetupWizardModel::ensureProfile()
         m_profile = m_store.find(profile.id);
     }
 
-    // The store's restart hook already restarted a running service for an
-    // added or removed library: only a service that is not up is started.
+    // A running service was already told to serve an added or removed
+    // library: only a service that is not up is started.
     const ServerState::Kind state = m_server.state().kind();
     if (state == ServerState::Kind::stopped || state == ServerState::Kind::failed)
         m_server.start();
@@ -265,8 +269,8 @@ void SetupWizardModel::markSetUp()
     if (m_config.setupCompleted())
         return;
     m_config.setSetupCompleted(true);
-    if (!m_config.launchAtLogin() && LaunchAtLogin::set(true))
-        m_config.setLaunchAtLogin(true);
+    if (!m_hub.launchAtLogin())
+        m_hub.setLaunchAtLogin(true);
     m_config.save();
 }
 
@@ -292,17 +296,26 @@ void SetupWizardModel::setAppActive(bool active)
     Q_EMIT changed();
 }
 
+bool SetupWizardModel::launchAtLogin() const
+{
+    return m_hub.launchAtLogin();
+}
+
 void SetupWizardModel::setLaunchAtLogin(bool enabled)
 {
-    LaunchAtLogin::apply(m_config, enabled);
-    Q_EMIT changed();
+    // A refused entry changes nothing stored: the box springs back.
+    if (!m_hub.setLaunchAtLogin(enabled))
+        Q_EMIT changed();
+}
+
+bool SetupWizardModel::keepAwake() const
+{
+    return m_hub.keepAwake();
 }
 
 void SetupWizardModel::setKeepAwake(bool enabled)
 {
-    m_config.setKeepAwakeWhenPluggedIn(enabled);
-    m_config.save();
-    Q_EMIT changed();
+    m_hub.setKeepAwake(enabled);
 }
 
 QCoro::Task<> SetupWizardModel::watch(QPointer<SetupWizardModel> self, quint64 run)

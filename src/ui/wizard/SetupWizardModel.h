@@ -19,6 +19,7 @@
 #include <optional>
 
 class ConfigStore;
+class HubModel;
 class PairWaitModel;
 class ProfilesStore;
 class ServerController;
@@ -41,7 +42,7 @@ class SetupWizardModel : public QObject {
 public:
     // Resumes the first profile in the configuration when there is one.
     // `appActive`: whether the application is the active one now.
-    SetupWizardModel(ConfigStore& config, ProfilesStore& store, ServerController& server,
+    SetupWizardModel(HubModel& hub, ConfigStore& config, ProfilesStore& store, ServerController& server,
                      FolderChoiceModel::Services folderServices, bool isLaptop, bool appActive,
                      SetupReadings readings = {}, QObject* parent = nullptr);
     ~SetupWizardModel() override;
@@ -84,9 +85,12 @@ public:
     bool appActive() const { return m_appInFront; }
 
     bool isLaptop() const { return m_isLaptop; }
-    // The finish step's switches: launching at login is stored only when the
-    // autostart entry followed; keeping awake is stored at once.
+    // The finish step's switches, the Hub's own: launching at login is stored
+    // only when the autostart entry followed; keeping awake is stored at
+    // once. A change from elsewhere (the tray, Settings) shows here too.
+    bool launchAtLogin() const;
     void setLaunchAtLogin(bool enabled);
+    bool keepAwake() const;
     void setKeepAwake(bool enabled);
 
 Q_SIGNALS:
@@ -108,6 +112,7 @@ private:
     static QCoro::Task<> loadKey(QPointer<SetupWizardModel> self);
     void stopWatching();
 
+    HubModel& m_hub;
     ConfigStore& m_config;
     ProfilesStore& m_store;
     ServerController& m_server;
