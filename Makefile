@@ -46,7 +46,8 @@ PACKAGE_DEBS := dpkg-dev lintian devscripts debootstrap appstream file
 # ccache, when it is there, keeps rebuilds short; nothing changes without it.
 LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: run test check-all check-licenses test-a11y test-asan test-fuzz setup setup-fuzz setup-test build package package-test
+.PHONY: run test check-all check-licenses test-a11y test-asan test-fuzz setup setup-debs setup-service setup-fuzz \
+        setup-test build compile package package-test
 
 # Installs the Debian packages of $(1) that are missing.
 define install_missing
@@ -59,11 +60,19 @@ define install_missing
 	fi
 endef
 
-setup:
+setup: setup-debs
+	@$(MAKE) --no-print-directory setup-service
+
+# The Debian packages of this release, Node and npm.
+setup-debs:
 	$(call install_missing,$(call release_debs,$(DEBIAN_VERSION)))
 	@command -v node >/dev/null && command -v npm >/dev/null || { \
 	    $(SUDO) apt-get update -qq && \
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq nodejs npm; }
+
+# The backup service's npm packages, when the lock file changed since they were
+# installed. Their native SQLite module compiles for a minute or more.
+setup-service:
 	@if [ -f Server/package-lock.json ] && \
 	    ! cmp -s Server/package-lock.json Server/node_modules/.package-lock.json.installed; then \
 	    echo "Installing the backup service's npm packages"; \
@@ -74,25 +83,30 @@ setup:
 setup-fuzz: setup
 	$(call install_missing,$(FUZZ_DEBS))
 
-setup-test: setup
+setup-test: setup-debs
 	$(call install_missing,$(TEST_DEBS))
 
 build: setup
+	@$(MAKE) --no-print-directory compile
+
+# Configures and builds $(BUILD); `build` sets up first.
+compile:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
 	cmake --build $(BUILD)
 
-# The service's tests mostly wait on sockets and child processes: they run
-# while the Hub builds, and their report follows the build's. The build runs
-# at the lowest priority, the one the service gives its preview tools: at an
-# equal priority the compilers would starve those tools and the tests that
-# wait for previews would time out.
+# The service's npm packages install, then its tests run, while the Hub
+# builds: the native module's compiler takes one core and the tests mostly
+# wait on sockets and child processes. Their report follows the build's. The
+# build runs at the lowest priority, the one the service gives its preview
+# tools: at an equal priority the compilers would starve those tools and the
+# tests that wait for previews would time out.
 test: setup-test
 	@mkdir -p $(BUILD)
-	@(cd Server && npm test) >$(BUILD)/service-tests.log 2>&1 & service=$$!; \
-	nice -n 19 $(MAKE) --no-print-directory build; built=$$?; \
+	@($(MAKE) --no-print-directory setup-service && cd Server && npm test) >$(BUILD)/service-tests.log 2>&1 & service=$$!; \
+	nice -n 19 $(MAKE) --no-print-directory compile; built=$$?; \
 	wait $$service; tested=$$?; \
 	if [ $$tested -eq 0 ]; then grep -E '^# (tests|pass|fail|skipped|duration_ms) ' $(BUILD)/service-tests.log; \
-	else cat $(BUILD)/service-tests.log; echo "The backup service's tests failed (above)."; fi; \
+	else cat $(BUILD)/service-tests.log; echo "The backup service's npm packages or tests failed (above)."; fi; \
 	[ $$built -eq 0 ] && [ $$tested -eq 0 ]
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j2
 
@@ -118,13 +132,14 @@ test-a11y: setup
 # The suite built with g++ -fsanitize=address,undefined at -O1, without the
 # benchmarks; any report (LeakSanitizer's at exit included) ends the test
 # that made it. Qt is not instrumented; the leaks reported from inside a system
-# library are listed in tests/lsan.supp.
+# library are listed in tests/lsan.supp. This build compiles every source file
+# alone (no unity batches), so a file that lacks an include fails here.
 SANITIZE := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 test-asan: setup
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
 	    -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1 $(SANITIZE)" \
 	    -DCMAKE_EXE_LINKER_FLAGS_SANITIZE="$(SANITIZE)" \
-	    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON $(LAUNCHER)
+	    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DHUB_UNITY_BUILD=OFF $(LAUNCHER)
 	cmake --build $(ASAN_BUILD)
 	QT_QPA_PLATFORM=offscreen \
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \

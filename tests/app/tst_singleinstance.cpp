@@ -9,7 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 class TestSingleInstance : public QObject {
     Q_OBJECT
@@ -45,6 +49,17 @@ private:
             seen += hub->readAllStandardError();
         }
         return true;
+    }
+
+    // True while another process holds the exclusive lock on `path`.
+    static bool lockIsHeld(const QString& path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd); // lets go of the lock if this process took it
+        return held;
     }
 
 private Q_SLOTS:
@@ -124,7 +139,7 @@ private Q_SLOTS:
         QProcess command;
         command.start("flock", {"--nonblock", "--close", lockPath, "sleep", "60"});
         QVERIFY(command.waitForStarted());
-        QTest::qWait(300);
+        QTRY_VERIFY(lockIsHeld(lockPath));
         QFile lock(lockPath);
         QVERIFY(lock.open(QIODevice::WriteOnly));
         lock.write(QByteArray::number(command.processId()) + "\n/usr/bin/pelorin-hub\ncommand\n");
@@ -167,7 +182,7 @@ private Q_SLOTS:
         QProcess holder;
         holder.start("flock", {"--nonblock", lock.fileName(), "sleep", "60"});
         QVERIFY(holder.waitForStarted());
-        QTest::qWait(300);
+        QTRY_VERIFY(lockIsHeld(lock.fileName()));
 
         QProcess* copy = startHub();
         QVERIFY(copy->waitForFinished(20000));

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <QCoro/QCoroTimer>
 
@@ -72,7 +73,8 @@ private Q_SLOTS:
     {
         Loc::choose(QStringLiteral("en"));
         // Let the checks of the test's models end before the folders go.
-        QTest::qWait(50);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        QCoreApplication::processEvents();
         m_store.reset();
         m_config.reset();
     }

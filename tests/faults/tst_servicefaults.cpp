@@ -167,7 +167,6 @@ private Q_SLOTS:
         const qint64 grace = timing.shutdownGrace.count();
         QVERIFY2(took >= grace - 20 && took <= grace + slackMs, qPrintable(QString::number(took)));
 
-        QTest::qWait(50);
         qInfo("restart after a kill: %lld ms; shutdown of a hung service: %lld ms; longest main-thread stall: %lld ms",
               restartedAfter, took, stalls.longestMs());
         QVERIFY2(stalls.longestMs() <= grace + slackMs, qPrintable(QString::number(stalls.longestMs())));

@@ -122,7 +122,10 @@ private Q_SLOTS:
         updates->start();
         if (serviceThere)
             QTRY_COMPARE(m_fake->count(QStringLiteral("SearchFiles")), 1);
-        QTest::qWait(300);
+        if (expected)
+            QTRY_VERIFY(updates->canCheck());
+        else
+            QTest::qWait(300); // no answer that would allow checks comes
         QCOMPARE(updates->canCheck(), expected);
         QCOMPARE(changed.count(), expected ? 1 : 0);
 

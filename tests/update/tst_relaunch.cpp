@@ -36,16 +36,11 @@ constexpr int longWaitMs = 60'000;
 // Reads the log file into `seen` until `text` is there `times` times.
 bool waitFor(const QString& logFile, QByteArray& seen, const QByteArray& text, qsizetype times = 1)
 {
-    QDeadlineTimer deadline(longWaitMs);
-    for (;;) {
+    return QTest::qWaitFor([&] {
         QFile file(logFile);
         seen = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        if (seen.count(text) >= times)
-            return true;
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(100);
-    }
+        return seen.count(text) >= times;
+    }, longWaitMs);
 }
 
 bool processIsRunning(qint64 pid)
