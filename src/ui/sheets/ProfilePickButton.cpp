@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int avatarSize = 28;
-constexpr int rowHeight = 48;
+constexpr int pickHeight = 48;
 constexpr qreal pickCornerRadius = 10;
 
 } // namespace
@@ -39,7 +39,7 @@ ProfilePickButton::ProfilePickButton(const QString& id, const QString& name, QWi
 
 QSize ProfilePickButton::sizeHint() const
 {
-    return {QPushButton::sizeHint().width(), rowHeight};
+    return {QPushButton::sizeHint().width(), pickHeight};
 }
 
 void ProfilePickButton::paintEvent(QPaintEvent*)
