@@ -4,9 +4,10 @@
 #                   backup service's tests (beside the build), then every
 #                   CTest program
 # and, before a release or in CI:
-#   make check-all  make test, then the suite again under AddressSanitizer
-#                   and UndefinedBehaviorSanitizer, then the fuzz targets,
-#                   then the package test
+#   make check-all  make test, then the Hub on a real Wayland desktop, then
+#                   the suite again under AddressSanitizer and
+#                   UndefinedBehaviorSanitizer, then the fuzz targets, then
+#                   the package test
 # and for a Debian package:
 #   make package       pelorin-hub_<version>+deb12_<arch>.deb for Debian 12 and
 #                      ..._<version>+deb13_<arch>.deb for Debian 13, in
@@ -29,6 +30,8 @@ DEBS := build-essential cmake ninja-build pkg-config qt6-base-dev qcoro-qt6-dev 
 HEIF_PLUGINS := libheif-plugin-libde265 libheif-plugin-x265
 # Only the service's browser test needs a browser.
 TEST_DEBS := chromium
+# Only the desktop checks need the compositors, their panels and tools.
+DESKTOP_DEBS := sway waybar grim qt6-wayland libglib2.0-bin dbus-daemon python3 util-linux
 # Only the fuzz targets need clang.
 FUZZ_DEBS := clang libclang-rt-14-dev
 # The package's build tree, the Debian releases it is made for, and the tools.
@@ -38,7 +41,7 @@ PACKAGE_DEBS := dpkg-dev lintian debootstrap appstream file
 # ccache, when it is there, keeps rebuilds short; nothing changes without it.
 LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: run test check-all test-asan test-fuzz setup setup-fuzz setup-test build package package-test
+.PHONY: run test check-all test-asan test-fuzz test-desktops setup setup-fuzz setup-test build package package-test
 
 # Installs the Debian packages of $(1) that are missing.
 define install_missing
@@ -102,9 +105,19 @@ test: setup-test
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j2
 
 check-all: test
+	$(MAKE) --no-print-directory test-desktops
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-fuzz
 	$(MAKE) --no-print-directory package-test
+
+# The Hub under a headless sway with waybar's tray started after it, in a
+# private session bus and runtime folder; screenshots in
+# $(BUILD)/screenshots/desktop.
+test-desktops: build
+	$(call install_missing,$(DESKTOP_DEBS))
+	for check in tests/desktop/sway.sh; do \
+	    timeout 300 $$check $(BUILD)/src/pelorin-hub $(BUILD)/screenshots/desktop || exit 1; \
+	done
 
 # The suite built with g++ -fsanitize=address,undefined at -O1, without the
 # benchmarks; any report (LeakSanitizer's at exit included) ends the test
