@@ -1,6 +1,6 @@
 # What the desktop checks share: a private user, home and runtime folder, a
 # private session bus, waiting, the StatusNotifier item on that bus, and
-# screenshots. Sourced by sway.sh and gnome.sh, which run as:
+# screenshots. Sourced by the checks, which run as:
 #   <check>.sh <pelorin-hub binary> <screenshot folder>
 
 set -eu
@@ -108,37 +108,3 @@ pixels = data[header.end():header.end() + width * height * 3]
 first = pixels[:3]
 print(sum(1 for i in range(0, len(pixels), 3) if pixels[i:i + 3] != first))'
 }
-
-# A Hub that finished its setup, with no profile yet: it opens its main
-# window at launch. Its update checks stay off; its service gets a port of
-# its own.
-write_finished_setup() {
-    mkdir -p "$XDG_CONFIG_HOME/TessalyHub"
-    printf '{"setupCompleted": true, "autoCheckUpdates": false, "port": %d}\n' $(( 42000 + RANDOM % 2000 )) \
-        > "$XDG_CONFIG_HOME/TessalyHub/config.json"
-}
-
-# The titles of the Hub's open windows, one a line, read through the
-# accessibility bus (the Hub runs with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1).
-a11y_windows() {
-    local address app path
-    address=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
-        --method org.a11y.Bus.GetAddress | sed "s/^('\(.*\)',)$/\1/")
-    gdbus call --address "$address" --dest org.a11y.atspi.Registry \
-        --object-path /org/a11y/atspi/accessible/root --method org.a11y.atspi.Accessible.GetChildren \
-        | grep -o "('[^']*', objectpath '[^']*')" | sed "s/('\([^']*\)', objectpath '\([^']*\)')/\1 \2/" \
-        | while read -r app path; do
-            a11y_name "$address" "$app" "$path" | grep -qx pelorin-hub || continue
-            gdbus call --address "$address" --dest "$app" --object-path "$path" \
-                --method org.a11y.atspi.Accessible.GetChildren \
-                | grep -o "objectpath '[^']*'" | sed "s/objectpath '\(.*\)'/\1/" \
-                | while read -r window; do a11y_name "$address" "$app" "$window"; done
-        done
-}
-
-a11y_name() {
-    gdbus call --address "$1" --dest "$2" --object-path "$3" --method org.freedesktop.DBus.Properties.Get \
-        org.a11y.atspi.Accessible Name | sed "s/^(<'\(.*\)'>,)$/\1/"
-}
-
-has_a11y_window() { a11y_windows | grep -qxF "$1"; }
