@@ -6,9 +6,10 @@
 # and, before a release or in CI:
 #   make check-all  make test, then the licence check (reuse lint: every
 #                   file names its licence and copyright), the windows read
-#                   through AT-SPI as a screen reader reads them, the suite
-#                   again under AddressSanitizer and UndefinedBehaviorSanitizer,
-#                   the fuzz targets, then the package test
+#                   through AT-SPI as a screen reader reads them, the Hub on a
+#                   real Wayland desktop, the suite again under AddressSanitizer
+#                   and UndefinedBehaviorSanitizer, the fuzz targets, then the
+#                   package test
 # and for a Debian package:
 #   make package       pelorin-hub_<version>+deb12_<arch>.deb for Debian 12 and
 #                      ..._<version>+deb13_<arch>.deb for Debian 13, in
@@ -36,6 +37,8 @@ TEST_DEBS := chromium
 # Only the screen reader's walk needs a virtual display and the
 # accessibility bus with its Python reader.
 A11Y_DEBS := xvfb at-spi2-core python3-pyatspi dbus-daemon
+# Only the desktop checks need the compositors, their panels and tools.
+DESKTOP_DEBS := sway waybar grim qt6-wayland libglib2.0-bin dbus-daemon python3 util-linux
 # Only the fuzz targets need clang (and its sanitizer runtimes, of the
 # release's own clang).
 FUZZ_DEBS := clang libclang-rt-dev
@@ -46,8 +49,8 @@ PACKAGE_DEBS := dpkg-dev lintian devscripts debootstrap appstream file
 # ccache, when it is there, keeps rebuilds short; nothing changes without it.
 LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: run test check-all check-licenses test-a11y test-asan test-fuzz setup setup-debs setup-service setup-fuzz \
-        setup-test build compile package package-test
+.PHONY: run test check-all check-licenses test-a11y test-desktops test-asan test-fuzz setup setup-debs \
+        setup-service setup-fuzz setup-test build compile package package-test
 
 # Installs the Debian packages of $(1) that are missing.
 define install_missing
@@ -113,6 +116,7 @@ test: setup-test
 check-all: test
 	$(MAKE) --no-print-directory check-licenses
 	$(MAKE) --no-print-directory test-a11y
+	$(MAKE) --no-print-directory test-desktops
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-fuzz
 	$(MAKE) --no-print-directory package-test
@@ -128,6 +132,15 @@ check-licenses:
 test-a11y: setup
 	$(call install_missing,$(A11Y_DEBS))
 	tests/a11y/atspi-walk.sh $(BUILD)
+
+# The Hub under a headless sway with waybar's tray started after it, in a
+# private session bus and runtime folder; screenshots in
+# $(BUILD)/screenshots/desktop.
+test-desktops: build
+	$(call install_missing,$(DESKTOP_DEBS))
+	for check in tests/desktop/sway.sh; do \
+	    timeout 300 $$check $(BUILD)/src/pelorin-hub $(BUILD)/screenshots/desktop || exit 1; \
+	done
 
 # The suite built with g++ -fsanitize=address,undefined at -O1, without the
 # benchmarks; any report (LeakSanitizer's at exit included) ends the test

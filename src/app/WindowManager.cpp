@@ -1,6 +1,7 @@
 #include "WindowManager.h"
 
 #include "ConfigStore.h"
+#include "DesktopTrayHost.h"
 #include "HubLog.h"
 #include "LibrariesReload.h"
 #include "HubTray.h"
@@ -43,7 +44,7 @@ bool WindowManager::eventFilter(QObject* watched, QEvent* event)
 
 WindowManager::~WindowManager()
 {
-    // Before the model they read goes.
+    // Before the model they read goes, and the host it follows.
     delete m_tray;
     delete m_mainWindow;
     delete m_wizardWindow;
@@ -86,10 +87,7 @@ void WindowManager::showMain()
                                     .showSetupWizard = [this] { showSetupWizard(); },
                                     .isLaptop = PowerSourceSysfs::read(PowerSourceSysfs::defaultRoot()).hasBattery});
     auto* window = new TopWindow(QStringLiteral("Pelorin Hub"), view);
-    if (m_noTrayNoticeDue) {
-        m_noTrayNoticeDue = false;
-        window->addBanner(new NoTrayNotice([this] { quit(); }));
-    }
+    window->addBanner(new NoTrayNotice(m_hub, [this] { quit(); }));
     window->setMinimumSize(WindowSizes::mainMinimum);
     window->placeCentred(WindowSizes::main);
     m_mainWindow = window;
@@ -133,22 +131,20 @@ void WindowManager::showSetupWizard()
     bringForward(window);
 }
 
-bool WindowManager::showTray()
+bool WindowManager::showTray(std::unique_ptr<TrayHost> host)
 {
     if (!m_tray) {
+        m_trayHost = host ? std::move(host) : std::make_unique<DesktopTrayHost>();
         m_tray = new HubTray(m_config, m_server, m_hub, *m_updates,
                              {.showMain = [this] { showMain(); },
                               .quit = [this] { quit(); }},
-                             this);
-        // Shown also without a tray host: one that appears later takes it.
+                             *m_trayHost, this);
+        // Also without a tray host: the icon shows when one comes.
         m_tray->show();
     }
-    const bool host = HubTray::hostAvailable();
-    if (!host) {
+    if (m_hub.trayMissing())
         qCInfo(hubLog).noquote() << "[Hub] this desktop shows no tray icon: the main window tells how to quit";
-        m_noTrayNoticeDue = true;
-    }
-    return host;
+    return !m_hub.trayMissing();
 }
 
 void WindowManager::bringForward(QWidget* window)

@@ -3,6 +3,7 @@
 #include "HubModel.h"
 #include "ProfilesStore.h"
 #include "SetupCloseGuard.h"
+#include "TrayHost.h"
 
 #include <QObject>
 #include <QPointer>
@@ -43,9 +44,10 @@ public:
     QWidget* mainWindow() const;
     QWidget* wizardWindow() const;
 
-    // Shows the tray icon, once. False when the desktop has no tray host:
-    // the next main window then tells the user how to reach and quit the Hub.
-    bool showTray();
+    // Shows the tray icon, once, on the hosts `host` follows (by default the
+    // desktop's own). False when there is no tray host now: while there is
+    // none, the main window tells the user how to reach and quit the Hub.
+    bool showTray(std::unique_ptr<TrayHost> host = {});
     HubTray* tray() const { return m_tray; }
 
     // Lets the next window raised take the focus on Wayland.
@@ -66,10 +68,10 @@ private:
     ProfilesStore m_profiles;
     HubModel m_hub;
     std::unique_ptr<Updates> m_updates;
+    std::unique_ptr<TrayHost> m_trayHost;
     HubTray* m_tray = nullptr;
     QPointer<TopWindow> m_mainWindow;
     QPointer<TopWindow> m_wizardWindow;
-    bool m_noTrayNoticeDue = false;
     // The application is quitting: an unfinished wizard closes without asking.
     bool m_quitting = false;
 };

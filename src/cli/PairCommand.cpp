@@ -136,7 +136,7 @@ QCoro::Task<int> run(QStringList arguments, CommandContext& context, CommandOutp
         }
         co_await qCoro(&model, &PairWaitModel::connectedNameChanged, presenceCheck);
     }
-    output.out(Loc::tf(u"{0} {1} is connected"_s, ProfileText::possessive(profile.name), *model.connectedName()));
+    output.out(Loc::tf(u"{0} is connected"_s, ProfileText::phoneOf(profile.name, *model.connectedName())));
     output.out(Loc::tf(u"It backs up into {0} whenever it's charging on home Wi-Fi."_s, profile.folder));
     context.hub.forceRefresh();
     co_return 0;

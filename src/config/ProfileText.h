@@ -10,4 +10,11 @@ namespace ProfileText {
 // Not passed through the translation table. Any thread.
 QString possessive(const QString& name);
 
+// The phone `phone` of the profile `name`: "Ana's Pixel" in English, "Pixel
+// de Ana" in Spanish; the phone's name alone when it already says whose it
+// is, holding the profile's name as a whole word in any case ("Ana's Pixel",
+// "Ana’s iPhone", "iPhone de Ana"). Not passed through the translation
+// table. Any thread.
+QString phoneOf(const QString& name, const QString& phone);
+
 } // namespace ProfileText

@@ -162,3 +162,8 @@ void HubModel::updateConfigNotice()
                              : QString();
     setObserved(this, m_configNotice, text, &HubModel::configNoticeChanged);
 }
+
+void HubModel::setTrayMissing(bool missing)
+{
+    setObserved(this, m_trayMissing, missing, &HubModel::trayMissingChanged);
+}

@@ -30,6 +30,7 @@ class HubModel : public QObject {
     Q_PROPERTY(QString profilesHeadline READ profilesHeadline NOTIFY serviceWordsChanged)
     Q_PROPERTY(QString statusWord READ statusWord NOTIFY serviceWordsChanged)
     Q_PROPERTY(QString configNotice READ configNotice NOTIFY configNoticeChanged)
+    Q_PROPERTY(bool trayMissing READ trayMissing NOTIFY trayMissingChanged)
 
 public:
     using RowMap = RefreshPass::RowMap;
@@ -160,6 +161,10 @@ public:
     // While the configuration file could not be read: the sentence that
     // names it and says that nothing is saved. Empty otherwise.
     QString configNotice() const { return m_configNotice; }
+    // No tray host shows the Hub's icon now: the main window says how to
+    // come back and how to quit. Set by the tray as hosts come and go.
+    bool trayMissing() const { return m_trayMissing; }
+    void setTrayMissing(bool missing);
 
 Q_SIGNALS:
     // The parts' signals, passed on as they fire.
@@ -190,6 +195,7 @@ Q_SIGNALS:
     void serviceWordsChanged();
     void serviceStateChanged();
     void configNoticeChanged();
+    void trayMissingChanged();
     // The configuration or the service state changed: views that read
     // either through the model redraw.
     void changed();
@@ -211,4 +217,5 @@ private:
     QString m_statusWord;
     QString m_profilesHeadline;
     QString m_configNotice;
+    bool m_trayMissing = false;
 };

@@ -21,7 +21,8 @@ namespace {
 
 const ProfileStatus::Words& words()
 {
-    static const ProfileStatus::Words shared{&ProfileText::possessive, &SpaceAdvice::formatSize};
+    static const ProfileStatus::Words shared{&ProfileText::possessive, &SpaceAdvice::formatSize,
+                                             &ProfileText::phoneOf};
     return shared;
 }
 

@@ -159,8 +159,8 @@ ProfileStatusResult compute(const ProfileStatusInput& input, const Words& words)
         ProfileProblem found;
         if (detail == u"unauthorized") {
             found = problem(ProblemKey::pair, u"Needs pairing"_s,
-                            Loc::tf(u"This computer refused {0} {1} {2} since {3}. Show the code and scan it with the phone."_s,
-                                    possessive, name, countText(n), sinceDay));
+                            Loc::tf(u"This computer refused {0} {1} since {2}. Show the code and scan it with the phone."_s,
+                                    words.phoneOf(input.name, name), countText(n), sinceDay));
             setAction(found, u"Show Pairing QR Code"_s, ProblemAction::showCode);
         } else if (detail == u"no_photo_access") {
             found = problem(ProblemKey::photos, u"No photo access"_s,

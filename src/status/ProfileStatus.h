@@ -14,10 +14,13 @@
 namespace ProfileStatus {
 
 // The texts made by the profile rules, which live with the configuration:
-// the hub passes {ProfileText::possessive, SpaceAdvice::formatSize}.
+// the hub passes {ProfileText::possessive, SpaceAdvice::formatSize,
+// ProfileText::phoneOf}.
 struct Words {
     std::function<QString(const QString& name)> possessive; // "Ana's", "de Ana"
     std::function<QString(qint64 bytes)> formatSize;        // "1.5 GB"
+    // "Ana's Pixel", "Pixel de Ana"
+    std::function<QString(const QString& name, const QString& phone)> phoneOf;
 };
 
 ProfileStatusResult compute(const ProfileStatusInput& input, const Words& words);

@@ -2,6 +2,7 @@
 
 #include "Aurora.h"
 #include "Card.h"
+#include "HubModel.h"
 #include "LinkButton.h"
 #include "Loc.h"
 #include "LocNotifier.h"
@@ -9,7 +10,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-NoTrayNotice::NoTrayNotice(std::function<void()> quit, QWidget* parent)
+NoTrayNotice::NoTrayNotice(HubModel& hub, std::function<void()> quit, QWidget* parent)
     : QWidget(parent)
     , m_text(new QLabel)
     , m_quit(new LinkButton({}))
@@ -26,6 +27,10 @@ NoTrayNotice::NoTrayNotice(std::function<void()> quit, QWidget* parent)
     connect(m_quit, &QPushButton::clicked, this, [quit = std::move(quit)] { quit(); });
     connect(Loc::notifier(), &LocNotifier::changed, this, &NoTrayNotice::retranslate);
     retranslate();
+    // Hidden before it has a parent, never shown alone.
+    if (!hub.trayMissing())
+        hide();
+    connect(&hub, &HubModel::trayMissingChanged, this, [this, &hub] { setVisible(hub.trayMissing()); });
 }
 
 void NoTrayNotice::retranslate()

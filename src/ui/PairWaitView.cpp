@@ -111,11 +111,11 @@ void PairWaitView::hideEvent(QHideEvent* event)
 void PairWaitView::refresh()
 {
     const std::optional<QString> phone = m_model.connectedName();
-    const QString possessive = ProfileText::possessive(m_model.profile().name);
     m_connected->setVisible(phone.has_value());
     m_waiting->setVisible(!phone);
     if (phone) {
-        m_connectedTitle->setText(Loc::tf(QStringLiteral("{0} {1} is connected"), possessive, *phone));
+        m_connectedTitle->setText(
+            Loc::tf(QStringLiteral("{0} is connected"), ProfileText::phoneOf(m_model.profile().name, *phone)));
         m_connectedText->setText(Loc::tf(QStringLiteral("It backs up into {0} whenever it's charging on home Wi-Fi."),
                                          m_model.profile().folder));
         return;

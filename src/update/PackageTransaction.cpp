@@ -1,5 +1,7 @@
 #include "PackageTransaction.h"
 
+#include "Loc.h"
+
 #include <QCoro/QCoroDBusPendingCall>
 #include <QCoro/QCoroSignal>
 #include <QDBusArgument>
@@ -9,6 +11,8 @@
 
 #include <chrono>
 #include <memory>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -43,6 +47,14 @@ PackageTransaction::Outcome failure(const QString& why)
     return outcome;
 }
 
+// Whether the system may ask the user, and the Hub's language, in which the
+// manager then writes its own messages.
+QStringList hints(bool interactive)
+{
+    return {interactive ? QStringLiteral("interactive=true") : QStringLiteral("interactive=false"),
+            QStringLiteral("locale=") + Loc::locale().name() + QStringLiteral(".UTF-8")};
+}
+
 bool isReply(const QDBusMessage& message)
 {
     return message.type() == QDBusMessage::ReplyMessage;
@@ -54,13 +66,14 @@ QCoro::Task<PackageTransaction::Outcome> PackageTransaction::run(QDBusConnection
                                                                  QVariantList arguments, bool interactive)
 {
     if (!bus.isConnected())
-        co_return failure(QStringLiteral("not connected to the system bus"));
+        co_return failure(Loc::t(u"not connected to the system bus"_s));
     const QDBusMessage created = co_await bus.asyncCall(
         call(QStringLiteral("/org/freedesktop/PackageKit"), kService, QStringLiteral("CreateTransaction"),
              QVariantList(), interactive),
         kReplyLimitMs);
     if (!isReply(created) || created.arguments().isEmpty())
-        co_return failure(created.errorMessage().isEmpty() ? QStringLiteral("no transaction") : created.errorMessage());
+        co_return failure(created.errorMessage().isEmpty() ? Loc::t(u"the package manager opened no transaction"_s)
+                                                           : created.errorMessage());
     const QString path = qdbus_cast<QDBusObjectPath>(created.arguments().constFirst()).path();
 
     const std::unique_ptr<PackageTransaction> transaction(new PackageTransaction);
@@ -74,7 +87,7 @@ QCoro::Task<PackageTransaction::Outcome> PackageTransaction::run(QDBusConnection
     QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, self, [self] {
         if (self->m_ended)
             return;
-        self->m_outcome.error = QStringLiteral("the package manager went away");
+        self->m_outcome.error = Loc::t(u"the package manager went away"_s);
         self->m_ended = true;
         Q_EMIT self->ended();
     });
@@ -86,11 +99,11 @@ QCoro::Task<PackageTransaction::Outcome> PackageTransaction::run(QDBusConnection
         bus.disconnect(kService, path, kTransaction, QStringLiteral("Finished"), self, SLOT(finished(uint, uint)));
     };
 
-    const QString hint = interactive ? QStringLiteral("interactive=true") : QStringLiteral("interactive=false");
     // Hints are advice: a service that refuses one still runs the method.
-    QVariantList hints;
-    hints << QStringList(hint);
-    co_await bus.asyncCall(call(path, kTransaction, QStringLiteral("SetHints"), hints, interactive), kReplyLimitMs);
+    QVariantList hintArguments;
+    hintArguments << hints(interactive);
+    co_await bus.asyncCall(call(path, kTransaction, QStringLiteral("SetHints"), hintArguments, interactive),
+                           kReplyLimitMs);
     const QDBusMessage started = co_await bus.asyncCall(call(path, kTransaction, method, arguments, interactive),
                                                         kReplyLimitMs);
     if (!isReply(started)) {
@@ -99,7 +112,7 @@ QCoro::Task<PackageTransaction::Outcome> PackageTransaction::run(QDBusConnection
     }
     if (!self->m_ended && !(co_await qCoro(self, &PackageTransaction::ended, kWorkLimit))) {
         disconnectAll();
-        co_return failure(QStringLiteral("the package manager did not finish"));
+        co_return failure(Loc::t(u"the package manager did not finish"_s));
     }
     disconnectAll();
     co_return self->m_outcome;
@@ -118,8 +131,7 @@ void PackageTransaction::errorCode(uint, const QString& details)
 void PackageTransaction::finished(uint exit, uint)
 {
     if (exit != kExitSuccess && !m_outcome.error)
-        m_outcome.error = QStringLiteral("the package manager stopped (exit ") + QString::number(exit)
-            + QLatin1Char(')');
+        m_outcome.error = Loc::tf(QStringLiteral("the package manager stopped (exit {0})"), exit);
     m_ended = true;
     Q_EMIT ended();
 }

@@ -317,6 +317,46 @@ private Q_SLOTS:
         QCOMPARE(ProfileText::possessive(QStringLiteral("  ")), QStringLiteral("de este perfil"));
     }
 
+    void phoneOf_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char* name, const char* language, const char* profile, const char* phone,
+                            const char* expected) {
+            QTest::newRow(name) << QString::fromUtf8(language) << QString::fromUtf8(profile)
+                                << QString::fromUtf8(phone) << QString::fromUtf8(expected);
+        };
+        row("en: a plain phone name", "en", "Ana", "Pixel 8", "Ana's Pixel 8");
+        row("en: already possessive", "en", "Ana", "Ana's Pixel", "Ana's Pixel");
+        row("en: the typographic apostrophe", "en", "Ana", "Ana’s iPhone", "Ana’s iPhone");
+        row("en: another case, spaces around the profile", "en", " ana\t", "ANA'S PIXEL", "ANA'S PIXEL");
+        row("en: the name inside", "en", "Ana", "Pixel of Ana", "Pixel of Ana");
+        row("en: a longer name is another person", "en", "Ana", "Anabel's Pixel", "Ana's Anabel's Pixel");
+        row("en: a name with marks", "en", "José", "iPhone de José", "iPhone de José");
+        row("en: a name with a dot", "en", "J.R.", "JxRx phone", "J.R.'s JxRx phone");
+        row("en: no profile name", "en", "", "Pixel", "this profile's Pixel");
+        row("es: a plain phone name", "es", "Ana", "Pixel 8", "Pixel 8 de Ana");
+        row("es: already says whose", "es", "Ana", "Pixel de Ana", "Pixel de Ana");
+        row("es: an English possessive", "es", "Ana", "Ana's iPhone", "Ana's iPhone");
+        row("es: a longer name is another person", "es", "Ana", "Pixel de Anabel", "Pixel de Anabel de Ana");
+        row("es: no profile name", "es", "  ", "Pixel", "Pixel de este perfil");
+    }
+
+    // A phone named after its owner is not named after them twice.
+    void phoneOf()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, profile);
+        QFETCH(QString, phone);
+        QFETCH(QString, expected);
+        Loc::choose(language);
+        QCOMPARE(ProfileText::phoneOf(profile, phone), expected);
+        QCOMPARE(Loc::tf(QStringLiteral("{0} is connected"), ProfileText::phoneOf(profile, phone)),
+                 expected + (language == u"es" ? QStringLiteral(" está conectado") : QStringLiteral(" is connected")));
+    }
+
     void formatSize_data()
     {
         QTest::addColumn<qint64>("bytes");

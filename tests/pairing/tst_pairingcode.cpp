@@ -3,6 +3,7 @@
 #include "PairingCodeChoice.h"
 #include "PairingPayload.h"
 #include "QRCodeImage.h"
+#include "support/QuietZone.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -107,17 +108,16 @@ private Q_SLOTS:
         QVERIFY(!image.isNull());
 
         // 151 bytes fill version 10 (57 modules) at level Q in 8-bit mode;
-        // level M would fit them in version 8, level L in version 7.
+        // level M would fit them in version 8, level L in version 7. Around
+        // them, the four white modules scanners need on a dark background.
         QCOMPARE(payload.toUtf8().size(), 151);
         const int modules = 17 + 4 * 10;
-        const int edge = (modules + 2 * QRCodeImage::border) * QRCodeImage::scale;
-        QCOMPARE(image.size(), QSize(edge, edge));
-        // The border is white; the finder pattern's corner module starts
-        // right after it and fills exactly 12 x 12 pixels.
-        const int start = QRCodeImage::border * QRCodeImage::scale;
-        QCOMPARE(image.pixelColor(start - 1, start - 1), QColor(Qt::white));
-        QCOMPARE(image.pixelColor(start, start), QColor(Qt::black));
-        QCOMPARE(image.pixelColor(start + 11, start + 11), QColor(Qt::black));
+        QCOMPARE(image.size(), QSize((modules + 8) * 12, (modules + 8) * 12));
+        QCOMPARE(quietZoneModules(image), 4.0);
+        // The finder pattern's corner module fills exactly 12 x 12 pixels.
+        QCOMPARE(image.pixelColor(4 * 12 - 1, 4 * 12 - 1), QColor(Qt::white));
+        QCOMPARE(image.pixelColor(4 * 12, 4 * 12), QColor(Qt::black));
+        QCOMPARE(image.pixelColor(4 * 12 + 11, 4 * 12 + 11), QColor(Qt::black));
 
         QTemporaryDir folder;
         QVERIFY(folder.isValid());

@@ -16,6 +16,9 @@ const QDateTime kNow = at(2024, 5, 3, 15, 5); // a Friday afternoon in zone()
 const ProfileStatus::Words kWords{
     [](const QString& name) { return Loc::current() == u"es" ? u"de "_s + name : name + u"'s"_s; },
     [](qint64 bytes) { return QString::number(bytes) + u" bytes"_s; },
+    [](const QString& name, const QString& phone) {
+        return Loc::current() == u"es" ? phone + u" de "_s + name : name + u"'s "_s + phone;
+    },
 };
 
 PairedPhone phone(const QString& name, std::optional<QDateTime> lastSeen = std::nullopt)
@@ -344,7 +347,7 @@ void TestProfileStatus::textsHaveRows_data()
         "Folder not available",
         "{0} can't be reached. If it's on a drive that has been unplugged, plug it back in.",
         "Needs pairing",
-        "This computer refused {0} {1} {2} since {3}. Show the code and scan it with the phone.",
+        "This computer refused {0} {1} since {2}. Show the code and scan it with the phone.",
         "Show Pairing QR Code", "No photo access",
         "Pelorin on {0} can't see the photo library. On the phone, open Settings > Pelorin > Photos and allow access.",
         "Computer disk full",

@@ -7,7 +7,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -39,15 +38,11 @@ inline QString missingForDecoding()
     return {};
 }
 
-// The code as drawn on screen, on a white margin (the quiet zone the
-// window's dark background does not give), read back with zbarimg.
+// The code as drawn on screen, with no margin but its own, read back with
+// zbarimg.
 inline std::optional<QString> decodeDrawnCode(QWidget* code, const QString& file)
 {
-    const QImage drawn = code->grab().toImage();
-    QImage page(drawn.size() + QSize(80, 80), QImage::Format_RGB32);
-    page.fill(Qt::white);
-    QPainter(&page).drawImage(40, 40, drawn);
-    if (!page.save(file))
+    if (!code->grab().save(file))
         return std::nullopt;
     const std::optional<QByteArray> text =
         runChild(QStandardPaths::findExecutable(QStringLiteral("zbarimg")),

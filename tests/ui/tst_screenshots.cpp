@@ -23,6 +23,7 @@
 #include "TrayMenu.h"
 #include "Updates.h"
 #include "WindowManager.h"
+#include "support/ScriptedTrayHost.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -198,7 +199,7 @@ private Q_SLOTS:
         for (const QString& language : languages()) {
             Loc::choose(language);
             WindowManager manager(*m_config, *m_server, [] {});
-            QVERIFY(!manager.showTray()); // no tray host here: the notice shows
+            QVERIFY(!manager.showTray(std::make_unique<ScriptedTrayHost>(false))); // the notice shows
             manager.showMain();
             QWidget* main = manager.mainWindow();
             QVERIFY(QTest::qWaitForWindowExposed(main));

@@ -35,6 +35,7 @@
 #include "config/SimulatedLibrary.h"
 #include "model/ModelTestSupport.h"
 #include "support/CodeOnScreen.h"
+#include "support/QuietZone.h"
 #include "support/ServiceHome.h"
 #include "support/ServiceRuns.h"
 #include "support/WholeText.h"
@@ -684,7 +685,8 @@ private Q_SLOTS:
     }
 
     // Rendered at any scale factor, the code holds only black and white
-    // pixels inside its rounded corners, and still reads back.
+    // pixels inside its rounded corners, a white margin scanners can find it
+    // by, and still reads back.
     void codeIsCrispAtAnyScale()
     {
         QFETCH(qreal, ratio);
@@ -705,6 +707,9 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(grey, 0);
+        // Scanners find the code by the four white modules around it (here
+        // rounded to whole device pixels).
+        QVERIFY2(quietZoneModules(image) >= 3.5, qPrintable(QString::number(quietZoneModules(image))));
         if (!missingForDecoding().isEmpty())
             return;
         const QString file = m_root.filePath(u"crisp.png"_s);

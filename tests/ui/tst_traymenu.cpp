@@ -21,6 +21,7 @@
 #include "ScriptedUpdates.h"
 #include "QuietButton.h"
 #include "UpdateView.h"
+#include "support/ScriptedTrayHost.h"
 #include "support/ServiceRuns.h"
 
 #include <QApplication>
@@ -479,24 +480,40 @@ private Q_SLOTS:
     {
         makeTray();
         m_tray.reset(); // the icon's own menu is used here
+        ScriptedTrayHost host(true);
         HubTray tray(*m_config, *m_server, *m_hub, *m_updates,
-                     {.showMain = [this] { ++m_shown; }, .quit = [] {}});
-        QCOMPARE(tray.icon().toolTip(), QStringLiteral("Backups are paused"));
-        const auto image = [&tray] { return tray.icon().icon().pixmap(22, 22).toImage(); };
+                     {.showMain = [this] { ++m_shown; }, .quit = [] {}}, host);
+        tray.show();
+        QVERIFY(tray.icon());
+        QCOMPARE(tray.icon()->toolTip(), QStringLiteral("Backups are paused"));
+        const auto image = [&tray] { return tray.icon()->icon().pixmap(22, 22).toImage(); };
         const QImage paused = image();
 
         answerHealth(QStringLiteral(R"({"ok": true})"));
         m_server->start();
         QTRY_COMPARE_WITH_TIMEOUT(m_server->state(), ServerState::running(), 10000);
-        QTRY_COMPARE(tray.icon().toolTip(), QStringLiteral("Ready for backups"));
+        QTRY_COMPARE(tray.icon()->toolTip(), QStringLiteral("Ready for backups"));
         QVERIFY(image() != paused);
-        QCOMPARE(tray.icon().contextMenu(), tray.menu().menu());
+        QCOMPARE(tray.icon()->contextMenu(), tray.menu().menu());
 
         // A left click opens the main window; the menu's own click does not.
-        Q_EMIT tray.icon().activated(QSystemTrayIcon::Context);
+        Q_EMIT tray.icon()->activated(QSystemTrayIcon::Context);
         QCOMPARE(m_shown, 0);
-        Q_EMIT tray.icon().activated(QSystemTrayIcon::Trigger);
+        Q_EMIT tray.icon()->activated(QSystemTrayIcon::Trigger);
         QCOMPARE(m_shown, 1);
+
+        // A host that comes again gets a new icon, as the service is now,
+        // with the same menu and the same click.
+        host.set(false);
+        QVERIFY(m_hub->trayMissing());
+        host.set(true);
+        QVERIFY(!m_hub->trayMissing());
+        QCOMPARE(tray.icon()->toolTip(), QStringLiteral("Ready for backups"));
+        QVERIFY(image() != paused);
+        QCOMPARE(tray.icon()->contextMenu(), tray.menu().menu());
+        QVERIFY(tray.icon()->isVisible());
+        Q_EMIT tray.icon()->activated(QSystemTrayIcon::Trigger);
+        QCOMPARE(m_shown, 2);
     }
 
     // Last: it runs the application's event loop to its end.

@@ -13,6 +13,7 @@
 #include "TopWindow.h"
 #include "WindowManager.h"
 #include "WindowSizes.h"
+#include "support/ScriptedTrayHost.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -222,19 +223,22 @@ private Q_SLOTS:
         click(box, QStringLiteral("Cancelar"));
     }
 
-    void noTrayHostIsToldOnceInTheMainWindow()
+    // The notice follows the tray host both ways while the Hub runs: a
+    // panel started after the Hub, or one that closes.
+    void noticeFollowsTheTrayHost()
     {
-        // The offscreen platform has no tray host, as stock GNOME has none.
-        QVERIFY(!HubTray::hostAvailable());
+        auto owned = std::make_unique<ScriptedTrayHost>(false);
+        ScriptedTrayHost& host = *owned;
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^\\[Hub\\] this desktop shows no tray icon")));
-        QVERIFY(!m_manager->showTray());
-        // Qt is still asked to show it, for a host that appears later.
+        QVERIFY(!m_manager->showTray(std::move(owned)));
         QVERIFY(m_manager->tray());
+        QVERIFY(m_manager->hub().trayMissing());
 
         m_manager->showMain();
         QPointer<QWidget> first = m_manager->mainWindow();
         NoTrayNotice* notice = first->findChild<NoTrayNotice*>();
         QVERIFY(notice);
+        QVERIFY(notice->isVisible());
         // The window's glow runs on from the notice into the page: no step
         // in colour where the window's content begins.
         QVERIFY(QTest::qWaitForWindowExposed(first));
@@ -251,10 +255,20 @@ private Q_SLOTS:
         QTest::mouseClick(quit, Qt::LeftButton);
         QCOMPARE(m_quits, 1);
 
+        host.set(true);
+        QVERIFY(!m_manager->hub().trayMissing());
+        QVERIFY(m_manager->tray()->icon());
+        QVERIFY(!notice->isVisible());
+
+        // A window opened with the icon in place has no notice showing
+        // until the host leaves.
         first->close();
         QTRY_VERIFY(first.isNull());
         m_manager->showMain();
-        QVERIFY(!m_manager->mainWindow()->findChild<NoTrayNotice*>());
+        notice = m_manager->mainWindow()->findChild<NoTrayNotice*>();
+        QVERIFY(notice && !notice->isVisible());
+        host.set(false);
+        QVERIFY(notice->isVisible());
     }
 };
 

@@ -93,6 +93,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        Loc::choose(QStringLiteral("en"));
         m_config.reset();
         m_fake.reset();
         m_bus.reset();
@@ -153,18 +154,29 @@ private Q_SLOTS:
         QTest::addColumn<int>("phase");
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("language");
+        const QString en = QStringLiteral("en");
+        const QString es = QStringLiteral("es");
         QTest::newRow("a newer version") << QStringList{kOther, kNewer} << std::optional<QString>() << false
                                          << int(Phase::available)
-                                         << QStringLiteral("1.3.0") << QString();
+                                         << QStringLiteral("1.3.0") << QString() << en;
         QTest::newRow("only other packages") << QStringList{kOther} << std::optional<QString>() << false
                                              << int(Phase::upToDate)
-                                             << QString() << QString();
+                                             << QString() << QString() << en;
+        // The manager's own words, in the language it was asked for.
         QTest::newRow("the lists cannot be refreshed")
             << QStringList{kNewer} << std::optional<QString>(QStringLiteral("cannot reach the mirror")) << false
-            << int(Phase::checkFailed) << QString() << QStringLiteral("cannot reach the mirror");
+            << int(Phase::checkFailed) << QString() << QStringLiteral("cannot reach the mirror") << en;
+        QTest::newRow("es: the lists cannot be refreshed")
+            << QStringList{kNewer} << std::optional<QString>(QStringLiteral("no se puede acceder al servidor"))
+            << false << int(Phase::checkFailed) << QString() << QStringLiteral("no se puede acceder al servidor")
+            << es;
         QTest::newRow("the manager goes away during the refresh")
             << QStringList{kNewer} << std::optional<QString>() << true << int(Phase::checkFailed) << QString()
-            << QStringLiteral("the package manager went away");
+            << QStringLiteral("the package manager went away") << en;
+        QTest::newRow("es: the manager goes away during the refresh")
+            << QStringList{kNewer} << std::optional<QString>() << true << int(Phase::checkFailed) << QString()
+            << QStringLiteral("el gestor de paquetes se cerró") << es;
     }
 
     void checkFindsWhatTheManagerSays()
@@ -175,6 +187,8 @@ private Q_SLOTS:
         QFETCH(int, phase);
         QFETCH(QString, version);
         QFETCH(QString, error);
+        QFETCH(QString, language);
+        Loc::choose(language);
         m_fake->updates = updates;
         m_fake->refreshError = refreshError;
         m_fake->vanishOnRefresh = vanish;
@@ -190,8 +204,14 @@ private Q_SLOTS:
         QCOMPARE(control->progress().error, error);
         QCOMPARE(m_fake->count(QStringLiteral("RefreshCache")), 1);
         QCOMPARE(m_fake->count(QStringLiteral("GetUpdates")), refreshError || vanish ? 0 : 1);
-        // Asked by the user: the system may ask for a password.
-        QCOMPARE(m_fake->calls.last().hints, QStringList{QStringLiteral("interactive=true")});
+        // Asked by the user: the system may ask for a password; and in the
+        // Hub's language.
+        const QStringList hints = m_fake->calls.last().hints;
+        QCOMPARE(hints.size(), 2);
+        QCOMPARE(hints.value(0), QStringLiteral("interactive=true"));
+        QVERIFY2(hints.value(1).startsWith(QStringLiteral("locale=") + language + u'_')
+                     && hints.value(1).endsWith(QStringLiteral(".UTF-8")),
+                 qPrintable(hints.value(1)));
         QCOMPARE(m_fake->notifications.size(), 0);
         QCOMPARE(progress.count(), 2); // checking, then the outcome
     }
@@ -259,7 +279,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(!m_fake->notifications.isEmpty());
         QCOMPARE(m_fake->notifications.first().value(0), QStringLiteral("Version 1.3.0 is available"));
-        QCOMPARE(m_fake->calls.value(1).hints, QStringList{QStringLiteral("interactive=false")});
+        QCOMPARE(m_fake->calls.value(1).hints.value(0), QStringLiteral("interactive=false"));
         if (autoInstall) {
             QTRY_COMPARE(m_fake->count(QStringLiteral("UpdatePackages")), 1);
             QTRY_COMPARE(control->progress().phase, Phase::upToDate);

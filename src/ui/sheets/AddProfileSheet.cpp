@@ -182,9 +182,9 @@ void AddProfileSheet::refresh()
     m_setUpTitle->setTextOrHide(noScan ? Loc::tf(QStringLiteral("{0} profile is set up"), possessive) : QString());
     m_setUpText->setTextOrHide(
         !noScan          ? QString()
-        : m_existingPhone ? Loc::tf(QStringLiteral("{0} {1} was already backing up to this folder, so it carries on "
+        : m_existingPhone ? Loc::tf(QStringLiteral("{0} was already backing up to this folder, so it carries on "
                                                    "by itself. No need to scan."),
-                                    possessive, *m_existingPhone)
+                                    ProfileText::phoneOf(m_added->name, *m_existingPhone))
                           : Loc::t(QStringLiteral("A phone that was already backing up to this folder carries on by "
                                                   "itself. No need to scan.")));
     if (m_waitView)

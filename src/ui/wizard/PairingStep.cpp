@@ -58,9 +58,9 @@ void PairingStep::refresh()
     const std::optional<QString> phone = m_model.existingPhone();
     m_setUpText->setTextOrHide(
         !hadPhones ? QString()
-        : phone    ? Loc::tf(QStringLiteral("{0} {1} was already backing up to this folder, so it carries on by "
+        : phone    ? Loc::tf(QStringLiteral("{0} was already backing up to this folder, so it carries on by "
                                             "itself. No need to scan."),
-                             possessive, *phone)
+                             ProfileText::phoneOf(profile->name, *phone))
                    : Loc::t(QStringLiteral("A phone that was already backing up to this folder carries on by itself. "
                                            "No need to scan.")));
 
