@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: Pelorin Hub contributors
 # The two commands of a new machine (Debian 12):
 #   make run        installs what is missing, builds, and starts the Hub
 #   make test       installs what is missing, builds, and runs the suite: the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Pelorin backup service. Started by Pelorin Hub as `node server.js` in this
 // folder, configured by its environment (see README.md).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // How much reading a 30-day activity answer costs beyond the bare JSON parse.
 #include "HubParse.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // One refresh pass of the hub model over 10 profiles, against the real
 // backup service supervised as the Hub runs it. Each library holds 1,000
 // runs of 5 phones, filled through the phone API by bench_pass_seed.js.

@@ -1,4 +1,6 @@
 #!/usr/bin/env node
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Fills libraries for bench_pass through the real phone API, using the phone
 // simulator's own code: in each library, PHONES phones pair and back up a

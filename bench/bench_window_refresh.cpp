@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // A refresh pass with the hub window open: the model's apply() over 10
 // profiles of 1,000 runs each, plus the views' update and repaint it causes
 // on the main thread. The passes alternate between two sets of reads (each

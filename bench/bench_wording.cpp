@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // What wording one profile costs on a refresh pass: 30 days of activity
 // (5,000 runs) and 20 phones folded, worded as activity lines, the state and
 // problems computed, and the phone list worded and fitted to one line.

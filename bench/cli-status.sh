@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: Pelorin Hub contributors
 # `pelorin-hub status` as a whole process: the time from exec to exit, with a
 # Hub running (the command goes through it; the usual case on a home server)
 # and with none (the command starts the backup service, reads and stops it).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The first screen of the gallery in a real browser: from navigation until
 // every tile in the first viewport has drawn, and the bytes that took, on a

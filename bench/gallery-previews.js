@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Web gallery and preview benchmark (see gallery-previews.sh). With a day of
 // 30 phone-sized photos (12 MP JPEG), 3 HEIC photos and 3 videos (H.264, HEVC):

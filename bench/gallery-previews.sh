@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: Pelorin Hub contributors
 # Web gallery and preview benchmark: a day of 30 12-megapixel photos, 3 HEIC
 # photos and 3 videos; the bytes and time of the day's tiles before and after
 # the previews, the tools' CPU and memory per file, the time to prepare the day,

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: Pelorin Hub contributors
 # What an idle Hub costs, beside the least a Qt 6 tray program can cost.
 #   bench/idle.sh [build folder] [seconds] [runs]       (defaults: build, 120, 3)
 #   HUB_WINDOW=1 bench/idle.sh ...   the same with the Hub's main window open

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Backup service at library scale (see library-scale.sh). Grows one library
 // through the phone API (runs of 1,000 small distinct files, Expect:

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: Pelorin Hub contributors
 # Backup service at library scale: grows one library through the phone API to
 # each size (default 10,000 and 100,000 files) and prints the service CPU of a
 # Hub pass and of each gallery request, the check of 10,000 hashes with the

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: Pelorin Hub contributors
 # Start-up time and memory of a Node runtime loading the service's SQLite
 # module, for choosing between the distribution's Node and a bundled one:
 #   node_runtime.sh NODE NODE_MODULES-FOLDER [RUNS]

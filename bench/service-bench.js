@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Backup service benchmark (see service-bench.sh):
 //  1. upload throughput of one 200 MB file over loopback (pair, open a run,

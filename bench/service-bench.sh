@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: Pelorin Hub contributors
 # Backup service benchmark: upload throughput of one 200 MB file over loopback
 # against Node's own bare loopback receive of the same bytes, interleaved (each
 # upload right after a bare receive, so a shared machine's load hits both

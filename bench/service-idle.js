@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // What the backup service costs at rest, alone: four libraries (the main one
 // and three listed), and optionally the Hub's own requests at their fixed

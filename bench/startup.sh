@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: Pelorin Hub contributors
 # Start-up of the Hub to idle, as a whole process: the time from exec until it
 # logs the window it opens, and its memory once idle. Several runs; medians.
 #   bench/startup.sh [path/to/pelorin-hub] [runs]

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: Pelorin Hub contributors
 # The main window's cost, whole process: from the tray menu's "Open Pelorin
 # Hub" to the window's first paint in a fresh process, and the process's PSS
 # idle, after the first window closed and after 20 more open/close cycles.

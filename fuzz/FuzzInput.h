@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 #pragma once
 
 // What every fuzz target shares: the input as Qt bytes or text, and a check

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // config.json as the Hub reads it. Whatever decodes is written back and read
 // again unchanged: a file the Hub saved itself always loads as it was.
 #include "ConfigPersisted.h"

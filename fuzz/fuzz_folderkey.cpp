@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // A library folder's key file, server-secrets.json, which the folder may
 // have brought from anywhere.
 #include "FolderKeys.h"

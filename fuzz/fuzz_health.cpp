@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The service's answer to GET /health, read as a 200 answer.
 #include "FuzzInput.h"
 #include "Health.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // An answer on a loopback connection, fed whole and in pieces whose sizes
 // the input's first byte chooses: both readings must agree, and a done
 // answer's body is never longer than the bytes that came.

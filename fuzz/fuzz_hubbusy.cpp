@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The service's answer to GET /hub/busy.
 #include "FuzzInput.h"
 #include "HubBusy.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The dates of the backup service's answers, as JSON strings.
 #include "FuzzInput.h"
 #include "HubDates.h"

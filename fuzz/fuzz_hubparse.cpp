@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // One reader of the backup service's gallery answers, chosen when the target
 // is built (HUBPARSE_READER: phones, activity, damaged, preview, stats or
 // pairing).

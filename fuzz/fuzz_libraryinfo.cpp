@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // What the inspection script prints about a library folder.
 #include "FuzzInput.h"
 #include "LibraryInfo.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The lock file's holder line, which any process of the user may have written.
 #include "FuzzInput.h"
 #include "InstanceLock.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // ufw's two world-readable files, as the firewall probe reads them. The input
 // is ufw.conf, a zero byte, then /etc/default/ufw; both are written to files
 // in a folder in memory and read back through the probe's own reader.

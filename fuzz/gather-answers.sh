@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: Pelorin Hub contributors
 # Refreshes the fuzz corpora's real answers: runs the backup service on
 # loopback with one library, lets the phone simulator pair three phones and
 # back them up (a finished run, a skipped report, an open run, videos, a

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // Writes the Hub's icon as PNG files into a hicolor theme tree:
 //   hub-render-icons <folder> <size>...
 // makes <folder>/<size>x<size>/apps/pelorin-hub.png for each size, painted

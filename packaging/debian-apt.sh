@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: Pelorin Hub contributors
 # Runs apt-get or apt-cache against one Debian release's archive, with lists
 # and downloads kept in a folder of their own, leaving this system's apt alone:
 #   debian-apt.sh FOLDER SUITE apt-get|apt-cache ARGUMENTS...

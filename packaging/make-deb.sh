@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: Pelorin Hub contributors
 # Builds the Debian package of the Hub for one Debian release:
 #   make-deb.sh BUILD-FOLDER SUITE OUTPUT-FOLDER
 # SUITE is bookworm (Debian 12) or trixie (Debian 13). The service's native

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: Pelorin Hub contributors
 # Installs the Hub's packages into clean Debian systems and checks that the
 # installed Hub works there without a display:
 #   package-test.sh WORK-FOLDER PACKAGE...

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: Pelorin Hub contributors
 # Builds the backup service's npm modules for the Node that one Debian release
 # ships, so its native SQLite module loads in that Node:
 #   service-modules.sh SUITE FOLDER

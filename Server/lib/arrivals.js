@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // How many files each phone added in each quarter of an hour (UTC), kept by
 // triggers in the same statement as each insert, removal or change of a file,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // A request's body must keep coming: at least `minBytesPerSec` over every
 // window of `windowMs`, or its connection is closed. A floor on the rate, not

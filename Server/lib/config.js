@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The service's settings: the ten environment variables the Hub sets, the
 // Hub's libraries file, and a few tuning variables (PELORIN_*) that tests and benchmarks use.

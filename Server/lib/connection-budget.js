@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Who may hold the service's connections. The Hub's, from this computer, have
 // a budget of their own that the network cannot touch; the network's are

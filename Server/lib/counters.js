@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Totals of the files a library holds (not missing): per phone the count,
 // photos, videos, bytes and the first time one of them arrived; per day (the

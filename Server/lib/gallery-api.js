@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The Hub's gallery requests: every one checked against the key
 // of the library this port serves ("Authorization: Bearer <key>", compared in

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // What every page of the web gallery shares: its texts in English and Spanish,
 // its style sheet, escaping, and the page frame with its strict headers.

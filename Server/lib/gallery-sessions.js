@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // A library's web gallery sessions, kept in its data folder so that an open
 // gallery tab outlives a restart of the service. The file holds only each

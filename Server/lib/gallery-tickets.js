@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // One-time tickets that open the web gallery: the Hub asks for one (with the
 // library's key, over loopback) and opens the browser with it, so the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The web gallery's viewer: one photo or video at a time, with its date and
 // name, the newer and older files of the gallery one key, click or swipe away,

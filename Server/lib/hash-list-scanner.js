@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Reads the body of a check, {"sha256": ["<hex>", ...]}, piece by piece as it
 // arrives, so that a body of 10,000 hashes is never one long parse of one

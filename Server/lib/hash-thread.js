@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // One thread for the process that hashes upload bodies beside the main thread,
 // which goes on receiving. Started at the first upload, ended after a minute

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The hashing thread (lib/hash-thread.js): SHA-256 of upload bodies, read in
 // place from the shared slabs they were gathered in.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // SHA-256 of one upload's body, computed on the hashing thread (lib/hash-thread.js).
 

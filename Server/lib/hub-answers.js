@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The answers the Hub reads on every pass (its phones, their totals, the runs
 // of the last days, how many files wait for previews), as JSON bytes made once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Folder keys, read exactly as the Hub's FolderKeys.readKey: the
 // places ".pelorin", ".tessaly" and the folder itself, in that order; the first

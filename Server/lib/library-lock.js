@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // One library, one service: an exclusive lock on "service.lock" in the
 // library's data folder, held while the library is open.

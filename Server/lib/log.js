@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Logging: every line goes to stdout (info) or stderr (warn, error) and, when
 // LOG_DIR can be used, to LOG_DIR/server.log (rotated at 5 MB, one old file

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Schema versions of a library database and the steps between them. A
 // library made by an earlier version is upgraded in place when it is opened:

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The values a phone sends, read into the forms the service stores and
 // answers with. A value of the wrong kind is refused with a 400

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Queries on the previews' tables (preview-tables.js) and the viewer's
 // neighbours, over one library's open database.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The previews' tables. `preview_queue` holds the files still waiting for their
 // previews (a trigger adds every new file), so that "how many remain" and "which

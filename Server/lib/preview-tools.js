@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The programs that make previews, run as child processes at the lowest CPU
 // and I/O priority, with a cap on their memory and on their time: libvips'

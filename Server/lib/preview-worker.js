@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Makes the previews of one library in the background, one file at a time,
 // newest first: a tile (TILE_PX) and a view (VIEW_PX) JPEG per photo, a poster

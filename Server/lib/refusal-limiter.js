@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // How often a refused key may be written down as an "unauthorized" run: once a
 // minute per phone, a few times an hour per source address, a few dozen times

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // One timer for the service's periodic work. A job of period `ms` runs at the
 // multiples of `ms` counted from the schedule's start, so jobs whose periods

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The service: one Library per folder, one HTTP listener per port (the main
 // port for the main library, one port per listed library), the in-memory

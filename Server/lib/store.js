@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // One library's records in SQLite (better-sqlite3): paired phones, backup
 // runs and the files they brought. Dates are stored and answered as ISO 8601

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The pace of the low-priority check of damaged copies. Each file is due again
 // `verifyAgeMs` after its last check; the check keeps its slow rate (one file

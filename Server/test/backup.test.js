@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The road of one backup: pairing, upload, the run, and what the Hub then reads
 // (phones, activity, stats, pairing devices, busy) agreeing with each other.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The Hub reads a library again only when its change mark moved: every
 // change a gallery answer shows must move it, and reading must not.

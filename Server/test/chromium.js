@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // A headless Chromium driven over its DevTools protocol on a pipe (file
 // descriptors 3 and 4, messages ending in NUL), for the gallery's browser tests.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The totals the Hub reads on every pass (phones, stats, damaged copies, the
 // phone's count, the gallery's day headings) are kept as files come and go;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Phones that drop the connection in the middle of an upload: whatever the
 // moment, the part file goes, its descriptor is closed and the run is released.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // A drive that fills up: during an upload's write, and under the database.
 // The library sits on a small tmpfs of its own (needs root to mount; skipped otherwise).

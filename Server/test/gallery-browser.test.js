@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The gallery in a real browser (headless Chromium): every tile of every format
 // shows a picture, the viewer steps through the day by keys, and a video the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Open gallery tabs outlive a restart of the service: sessions are kept in
 // each library's data folder, as hashes only, and expire as before.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The Hub asks for /health every 2 s over a connection it keeps: those requests
 // are the HTTP server's like any other, with its limits, answered in order.

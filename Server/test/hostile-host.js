@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // A device on the home network, run by the tests inside a network namespace:
 //   request HOST PORT METHOD PATH [KEY] [JSON]   one request; prints {status, headers, text} or {error}

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // A device on the home network that holds no key and does not play fair: it
 // opens hundreds of connections, crawls through bodies, pipelines requests it

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The Hub's readers of the gallery answers (and of the health, busy and
 // inspection answers), written again in JavaScript, so the tests check the

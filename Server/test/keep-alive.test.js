@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The Hub asks every 30 seconds over kept-alive loopback connections: they must outlive that pause.
 

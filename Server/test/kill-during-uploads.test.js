@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // A service killed outright (kill -9) in the middle of parallel uploads, again
 // and again: once the library is open again, every file in its folder has its

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Several libraries on several ports: health everywhere, each port refusing
 // every key but its own library's, the gallery answers in the Hub's shapes.

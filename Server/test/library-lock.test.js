@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // One library, one service: a second service started on a library another one
 // has open leaves it alone, says why, and takes it over once it is free.

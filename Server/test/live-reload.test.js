@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // A changed libraries file is taken without a restart: a profile added or
 // removed while a phone uploads to another one does not cut that upload.

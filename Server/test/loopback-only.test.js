@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The gallery and the Hub's requests answer this computer only; phones and
 // health answer every address. Checked from a second host: two network

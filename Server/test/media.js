@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Real photos and videos for the previews' tests, made at test time with
 // Debian's tools (ffmpeg, heif-enc). Each maker returns null when its tool is missing.

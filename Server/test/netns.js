@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // A second host for tests: two network namespaces joined by a veth pair, with
 // addresses that exist only inside them. The service runs in one, a device on

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The part writer on its own: bodies fed as a request would feed them, written
 // to real files in a temp folder and hashed on the real hashing thread.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Odd values from a paired phone: each is refused with a 400 that names its
 // field, and nothing of that request is recorded; or it is kept in the

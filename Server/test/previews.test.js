@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Previews made in the background from real photos and videos: every file gets
 // its tile and view, upright and of the right size; a video the browser cannot

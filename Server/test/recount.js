@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Full recounts over every file of a library database, the way the service
 // counted before it kept totals: what the Hub's requests must keep answering.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Refused keys are recorded ("Needs pairing") only for phones the library
 // knows, and a stranger cannot grow the records without bound.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // A folder unplugged and plugged back, a stop during an upload, a malformed
 // libraries file, a missing main folder, bad requests.

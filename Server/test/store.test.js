@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // What keeps the store's work independent of the library's size: the check's
 // offered marks, the queue of the damaged-copy check and its pace, and the

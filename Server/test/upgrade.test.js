@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Library databases made by earlier versions of the service open in this
 // version, are upgraded in place and answer as they did; one that cannot be

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Upload safety: names that leave the library folder, bodies over the limit,
 // wrong keys, wrong hashes, damaged copies found and repaired.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // The web gallery: the key in the address is exchanged for a cookie, the page
 // lists the library by day in English or Spanish, files go only to that session.

@@ -1,4 +1,6 @@
 #!/usr/bin/env node
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Phone simulator: plays one Pelorin phone against the backup service through
 // the phone API, for tests and by hand. See README.md ("Phone simulator").

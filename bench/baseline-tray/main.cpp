@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // A minimal tray program: an icon with a one-item menu, no window, and a GET
 // of one loopback address every 2 s whose answer is read and dropped.
 //   baseline-tray <url>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // One whole-process measurement of the main window, for window-open.sh: the
 // Hub's window manager and tray on a configuration of its own (no service),
 // then the tray's "Open Pelorin Hub" to the main window's first paint, then

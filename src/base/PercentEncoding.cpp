@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 #include "PercentEncoding.h"
 
 QString percentEncode(const QString& text, bool (*keeps)(char32_t))

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The refresh pass's rows, totals and feed, built from a finished pass.
 #include "RefreshPass.h"
 

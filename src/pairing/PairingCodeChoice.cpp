@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 #include "PairingCodeChoice.h"
 
 PairingCodeChoice PairingCodeChoice::choose(const QStringList& profileIds, const std::optional<QString>& selected,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The wording of backup runs: badges, sentences and folding.
 #include "HubFormat.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 #pragma once
 
 // What assistive technology reads where Qt's own accessibility would guess

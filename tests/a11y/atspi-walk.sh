@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: Pelorin Hub contributors
 # Starts the Hub twice under a virtual X display with the accessibility bus
 # of a private session bus, and reads each window through AT-SPI as a screen
 # reader would (atspi_walk.py): first a fresh home (the setup wizard), then a

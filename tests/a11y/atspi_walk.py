@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: Pelorin Hub contributors
 """Reads a running Pelorin Hub through AT-SPI, as a screen reader does, and
 fails when a window is not a window, a control has no name, a Tab stop says
 nothing, or (with --tabs) the Home and Settings tabs are not tabs.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // Runs the real pelorin-hub executable in a temporary home and checks how
 // copies share (or refuse to share) the per-user lock.
 #include <QDir>

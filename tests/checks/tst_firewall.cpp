@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The Linux firewall probe: firewalld's recorded answers on a fake system
 // bus, ufw's two files, how they map onto the verdict, the texts, the
 // settings button and the firewalld service definition.

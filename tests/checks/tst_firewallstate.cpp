@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The firewall verdict from the firewall's global state, its block-all and
 // signed-software settings and its rule for the service.
 #include "FirewallState.h"

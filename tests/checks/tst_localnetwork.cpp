@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The local network check against a fake Avahi daemon on a private bus:
 // how each way a browse can go becomes a verdict, and that the browse is
 // always ended.

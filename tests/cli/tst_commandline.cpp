@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // Runs the real pelorin-hub command line in a temporary home without a
 // display, with the real backup service and the phone simulator: setup and
 // pairing from the terminal, status, the profile and phone commands, their

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The pairing code as terminal text reads back as the payload.
 #include "PairingPayload.h"
 #include "TerminalCode.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The service client against the real backup service: a phone paired and
 // backed up by the phone simulator, then read, renamed and removed.
 #include "support/BackupService.h"

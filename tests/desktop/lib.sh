@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: Pelorin Hub contributors
 # What the desktop checks share: a private user, home and runtime folder, a
 # private session bus, waiting, the StatusNotifier item on that bus, and
 # screenshots. Sourced by the checks, which run as:

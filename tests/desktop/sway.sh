@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: Pelorin Hub contributors
 # The Hub under a real Wayland compositor: a headless sway, with waybar's
 # tray started after the Hub as at login. The Hub's windows are native
 # Wayland windows; its item registers once the panel comes and draws there;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The service client and the hub model against a real backup service whose
 // answers are spoiled on the way: garbage, half an answer and a closed
 // connection, or no answer at all. Every read of a pass ends within its time

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // Writes that the kernel refuses: a file size limit (RLIMIT_FSIZE) and a
 // folder the user may not write in. Each save reports its error, leaves the
 // old file as it was and keeps the new values in memory, so a later save

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // A Hub killed with SIGKILL while it saves config.json and libraries.json
 // leaves each file as it was before that save or as the save meant it, never
 // a mix and never empty. A forked child loads the configuration and saves

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The supervisor against a real backup service that is killed, hung with
 // SIGSTOP, or ends at every start: it restarts the service after the
 // restart delays, counts a hung service as starting, gives up with the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // Two copies of the Hub started at the same instant, over and over, in a
 // temporary home: each time exactly one keeps running and holds the lock,
 // and the other hands over and ends with status 0.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // Reports, one "name=value" line each, what Loc resolves in a fresh process
 // whose environment the caller set. With "choose <value>", chooses before
 // anything else asks for the language and reports how often it changed.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 #pragma once
 
 // Helpers shared by the hub model's tests: a model with the desktop's

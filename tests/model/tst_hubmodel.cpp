@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The hub model's rules with scripted passes: a stand-in for the service's
 // supervisor whose state the test sets, profiles whose keys are read through
 // a counting (and, on request, holding) reader, a small HTTP server in place

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The hub model against the real backup service, supervised as the Hub does
 // it, with phones played by the phone simulator: three profiles in temporary
 // folders, then a fresh main library that becomes the first profile.

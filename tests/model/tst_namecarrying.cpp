@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // Carrying a phone's custom name to its other records: the renames sent,
 // their back-off, and the names shown afterwards.
 

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: Pelorin Hub contributors
 # Installs a build into a temporary DESTDIR and checks the installed tree:
 # every file the installed program looks up at run time, the desktop entry
 # and the metainfo pass their validators, every icon size is there, and the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The pairing code: its payload byte for byte, which code to show, and the
 // QR image, read back with a real decoder.
 #include "PairingCodeChoice.h"

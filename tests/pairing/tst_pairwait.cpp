@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // Waiting for a phone while its pairing code is shown: against the real
 // backup service with the phone simulator, and against a small HTTP server
 // for the answers the service never gives (a key tag that changes, repeated

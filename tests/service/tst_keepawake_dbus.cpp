@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The keep-awake hold end to end against fake system services: logind and
 // UPower (python3-dbusmock) on a private "system" bus, the desktop session's
 // inhibitors on a private session bus, and no bus at all.

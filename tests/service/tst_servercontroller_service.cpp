@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The supervisor with the real backup service, Server/server.js, as the Hub
 // runs it. Run with the argument --as-hub, this program is instead a minimal
 // Hub: it starts the shared supervisor on the configuration of

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The shared controls' rules: avatar colours and initials, the length limit
 // of the text field, the path field's scrolling, opacities, pill colours and
 // the dark theme reaching a window's children, and check boxes that show

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The hub window as a user meets it: its pages, sidebar, dialogs, sheets and
 // message bar driven with clicks and keys over a hub model fed known rows;
 // screenshots of every page in both languages at both sizes; and one run end

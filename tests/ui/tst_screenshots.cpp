@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // Renders the tray menu, each shared control, each window and the tray icon
 // to PNG files under <build>/screenshots/, in English and Spanish, windows at
 // their default and minimum sizes, the icon on a light and a dark panel. The

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The settings page as a user meets it: its cards over the real backup
 // service with phones played by the phone simulator, the autostart entry in
 // a temporary home, the language switch that rebuilds the page, and the

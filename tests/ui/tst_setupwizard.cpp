@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The setup wizard as a first-time user meets it: a new home folder, the
 // window manager's wizard, the real backup service and the phone simulator
 // pairing with the code as drawn on screen. Also the paths back (rename,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The sheets of the hub window as a user meets them: each one shown over a
 // window, driven with clicks and keys, against the real backup service with
 // the phone simulator pairing through the code as drawn. Screenshots of

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The tray on the desktop's session bus (a private one for this test), with
 // a StatusNotifier watcher of the test's own standing in for the panel: the
 // Hub started before the panel shows its notice, then its icon when the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The tray menu, read from the real QMenu: its rows for each service state,
 // for no, one and two profiles, with the drive low or full, in English and
 // Spanish; that it is rebuilt only when something it shows changes; what its

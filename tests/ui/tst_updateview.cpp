@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The updates window: its headline, detail and buttons for every stage of a
 // check and an install, clicked for real, and screenshots of each stage in
 // English and Spanish at its default and minimum size.

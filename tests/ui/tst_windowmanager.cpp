@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The window manager: one window of each kind, deleted when closed and made
 // again when asked for, titles that follow the language, the wizard's size
 // rule, the close guard of an unfinished setup, and the notice shown when

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The gate that holds an action back while a phone is backing up: the
 // service's answer read strictly, against the real backup service (quiet,
 // a phone run left open until the service ends it, stopped) and against a

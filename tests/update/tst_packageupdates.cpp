@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // The update control over the system's package manager, against a fake of
 // its D-Bus service on a private bus: whether it can check, a check that
 // finds a newer version, none, or fails; an install held back while a phone

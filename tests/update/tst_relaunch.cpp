@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: Pelorin Hub contributors
 // A running Hub whose program file is replaced on disk, the way a package
 // upgrade renames a new file over the old one, relaunches itself on the new
 // program once no phone is backing up: a copy of the real binary runs in a
