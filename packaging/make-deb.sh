@@ -75,6 +75,14 @@ mkdir -p "$doc"
 node "$here/module-copyright.js" "$here/copyright.in" "$modules" usr/share/pelorin-hub/Server/node_modules \
     > "$doc/copyright"
 find "$modules" -type f -iregex '.*/\(licen[cs]e\|copying\)\([.-][^/]*\)?' -delete
+# SQLite, inside the native module, also copies through memcpy and friends
+# where the sizes are known only at run time; the calls the compiler can
+# check are fortified (hardening-check finds them), but lintian names the
+# module for any call that is not.
+mkdir -p "$stage/usr/share/lintian/overrides"
+printf '%s\n' '# The fortifiable calls are fortified; SQLite copies the rest with run-time sizes.' \
+    "pelorin-hub: hardening-no-fortify-functions [$native/build/Release/better_sqlite3.node]" \
+    > "$stage/usr/share/lintian/overrides/pelorin-hub"
 when=$(date -u -R -d "@$SOURCE_DATE_EPOCH")
 sed -e "s/@VERSION@/$version/" -e "s/@SUITE@/$suite/" -e "s/@RELEASE@/$release/" \
     -e "s/@MAINTAINER@/$maintainer/" -e "s/@DATE@/$when/" "$here/changelog.in" \
