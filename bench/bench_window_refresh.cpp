@@ -126,7 +126,6 @@ void withWindow(benchmark::State& state, const std::optional<QString>& selected,
     HubWindowView view({.hub = *setup->model,
                         .config = setup->config,
                         .store = setup->store,
-                        .server = setup->server,
                         .updates = setup->updates,
                         .showSetupWizard = {}});
     HubTheme::applyTo(&view);
