@@ -42,7 +42,7 @@ fi
 # One version everywhere.
 [ "$(QT_QPA_PLATFORM=offscreen "$prefix/bin/pelorin-hub" --version)" = "pelorin-hub $version" ] \
     || problem "pelorin-hub --version does not print $version"
-zcat "$share/man/man1/pelorin-hub.1.gz" | head -n 1 | grep -qF "\"Pelorin Hub $version\"" \
+zcat "$share/man/man1/pelorin-hub.1.gz" | grep -m 1 "^\.TH " | grep -qF "\"Pelorin Hub $version\"" \
     || problem "the man page is not of version $version"
 newest=$(grep -o '<release version="[^"]*"' "$share/metainfo/io.pelorin.hub.metainfo.xml" | head -n 1)
 [ "$newest" = "<release version=\"$version\"" ] || problem "the metainfo's newest release is not $version: $newest"
