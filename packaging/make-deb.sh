@@ -99,7 +99,7 @@ libraries=$(cd "$shlibs" && dpkg-shlibdeps -O "$stage/usr/bin/pelorin-hub" \
     "$stage/$native/build/Release/better_sqlite3.node" 2> /dev/null \
     | sed -n 's/^shlibs:Depends=//p')
 
-mkdir -p "$stage/DEBIAN"
+mkdir -p -m 755 "$stage/DEBIAN"
 (cd "$stage" && find usr -type f -exec md5sum {} + | sort -k 2) > "$stage/DEBIAN/md5sums"
 # Installed-Size as dpkg-gencontrol counts it: each file's size in KiB,
 # rounded up, and one for each other entry; du would count the build
