@@ -33,6 +33,8 @@ const RUNS = Number(process.argv[2] || 5);
 const TRACE = process.env.BENCH_TRACE === '1';
 const WIDTH = Number(process.env.BENCH_WIDTH || 1280);
 const HEIGHT = Number(process.env.BENCH_HEIGHT || 800);
+const SCALE = Number(process.env.BENCH_SCALE || 1);
+const SHOTS = process.env.BENCH_SHOTS;
 
 // Marks every image for the browser's element timing as the parser adds it, so
 // that the page reports when each one was drawn (run in the page before its own
@@ -65,7 +67,7 @@ const FIRST_SCREEN = `new Promise((done) => {
     const drawn = Math.max(...shown.map((i) => window.__drawn.get(i)));
     const resources = performance.getEntriesByType('resource');
     const tiles = resources.filter((e) => e.name.includes('/gallery/preview/'));
-    const shownTiles = tiles.filter((e) => shown.some((i) => i.src === e.name));
+    const shownTiles = tiles.filter((e) => shown.some((i) => i.currentSrc === e.name));
     const bytes = resources.concat(performance.getEntriesByType('navigation')).reduce((a, e) => a + (e.transferSize || 0), 0);
     const nav = performance.getEntriesByType('navigation')[0];
     const firstTile = Math.min(...tiles.map((e) => e.startTime));
@@ -143,8 +145,27 @@ function traced(trace) {
   return { decodeMs: Math.round(decodes.reduce((a, e) => a + e.dur, 0) / 1000), decodes: decodes.length, busyMs };
 }
 
-async function run(svc, lib) {
-  const browser = new Chromium({ width: WIDTH, height: HEIGHT });
+/** The day after the one five years before the library's newest: /gallery?before= that shows that day first. */
+function jumpBefore(folder) {
+  const Database = require('../Server/node_modules/better-sqlite3');
+  const db = new Database(path.join(folder, '.pelorin', 'app.db'), { readonly: true, fileMustExist: true });
+  try {
+    const newest = new Date(`${db.prepare('SELECT max(day) AS d FROM files').get().d}T00:00:00Z`);
+    newest.setUTCFullYear(newest.getUTCFullYear() - 5);
+    newest.setUTCDate(newest.getUTCDate() + 1);
+    return newest.toISOString().slice(0, 10);
+  } finally { db.close(); }
+}
+
+async function shot(browser, tab, name) {
+  if (!SHOTS) return;
+  fs.mkdirSync(SHOTS, { recursive: true });
+  const { data } = await browser.send('Page.captureScreenshot', { format: 'png' }, tab);
+  fs.writeFileSync(path.join(SHOTS, `${name}-${WIDTH}x${HEIGHT}@${SCALE}x.png`), Buffer.from(data, 'base64'));
+}
+
+async function run(svc, lib, before, i) {
+  const browser = new Chromium({ width: WIDTH, height: HEIGHT, scale: SCALE });
   const events = [];
   const trace = [];
   browser.onEvent((m) => {
@@ -173,6 +194,7 @@ async function run(svc, lib) {
     r.browserCpuMs = cpuMs(browser.proc.pid, true) - cpu0[0];
     r.serviceCpuMs = cpuMs(svc.proc.pid) - cpu0[1];
     const tiles = tileRequests(events);
+    if (i === 0) await shot(browser, tab, 'first-screen');
     Object.assign(r, {
       connections: new Set(tiles.map((t) => t.connection)).size,
       queuedMs: Math.round(median(tiles.map((t) => t.sendStart - t.sent))),
@@ -186,6 +208,13 @@ async function run(svc, lib) {
       await complete;
       Object.assign(r, traced(trace));
     }
+    const jumped = new Promise((res) => { parsed = res; });
+    await browser.send('Page.navigate', { url: `http://127.0.0.1:${lib.port}/gallery?lang=en&before=${before}` }, tab);
+    await jumped;
+    const jump = await browser.eval(tab, FIRST_SCREEN);
+    if (jump.error) throw new Error(`the jump: ${JSON.stringify(jump)}`);
+    Object.assign(r, { jumpMs: jump.ms, jumpTiles: jump.tiles, jumpBytes: jump.bytes });
+    if (i === 0) await shot(browser, tab, 'jump');
     return r;
   } finally {
     await browser.close();
@@ -208,18 +237,21 @@ async function main() {
       const page = await request(lib.port, 'GET', '/gallery', { headers: { cookie } });
       if (page.status !== 200) throw new Error(`the gallery answered ${page.status}:\n${svc.output()}`);
     }
-    for (let i = 0; i < RUNS; i++) runs.push(await run(svc, lib));
+    const before = jumpBefore(folder);
+    for (let i = 0; i < RUNS; i++) runs.push(await run(svc, lib, before, i));
   } finally {
     await svc.stop();
   }
   const pick = (k) => { const xs = runs.map((r) => r[k]); return { median: median(xs), min: Math.min(...xs), max: Math.max(...xs) }; };
   console.log(JSON.stringify({
-    window: `${WIDTH}x${HEIGHT}`,
+    window: `${WIDTH}x${HEIGHT}@${SCALE}x`,
     runs,
     drawnMs: pick('ms'),
     tilesToDrawnMs: pick('tilesToDrawnMs'),
     bytes: pick('bytes'),
     browserCpuMs: pick('browserCpuMs'),
+    jumpMs: pick('jumpMs'),
+    jumpBytes: pick('jumpBytes'),
     load: [loadBefore, os.loadavg()[0]].map((l) => Number(l.toFixed(2))),
   }));
 }

@@ -2,7 +2,8 @@
 // SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Web gallery and preview benchmark (see gallery-previews.sh). With a day of
-// 30 phone-sized photos (12 MP JPEG), 3 HEIC photos and 3 videos (H.264, HEVC):
+// 30 phone-sized photos (12 MP JPEG), 3 HEIC photos and 3 videos (H.264, HEVC),
+// and a day five years before it of 30 more photos (for the gallery's jump back):
 //  1. bytes and time to fetch every tile image of the day's page on loopback,
 //     before the previews are made (tiles are the originals) and after;
 //  2. the tools' cost per file: CPU ms (median) and peak memory of a 12 MP
@@ -12,6 +13,8 @@
 //     against one with previews off;
 //  5. screenshots of the gallery and viewer in Chromium, 1280 × 800 and
 //     390 × 844, English and Spanish, under <work>/shots.
+// BENCH_ONLY=library makes the library with its previews (in <work>/library,
+// for gallery-paint.js) and nothing else.
 // Prints a human summary and, last, one line of JSON.
 
 const { execFileSync, spawnSync } = require('node:child_process');
@@ -24,6 +27,8 @@ const { startService, request, pair, uploadFile, waitFor, token } = require('../
 const WORK = process.env.BENCH_DIR || fs.mkdtempSync(path.join(os.tmpdir(), 'pelorin-gallery-bench-'));
 const MEDIA = path.join(WORK, 'media');
 const SHOTS = path.join(WORK, 'shots');
+const DAY = '2026-12-12';
+const OLD_DAY = '2021-12-12'; // five years before DAY
 const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor((s.length - 1) / 2)]; };
 const run = (cmd, args) => execFileSync(cmd, args, { stdio: 'pipe', maxBuffer: 1 << 26 });
 
@@ -37,6 +42,8 @@ function makeMedia() {
   const files = [];
   // Thirty distinct files (a different trailer after the image) of one 12 MP picture.
   for (let i = 0; i < 30; i++) files.push({ name: `IMG_${1000 + i}.JPG`, body: Buffer.concat([base, Buffer.from(`photo ${i}`)]) });
+  const old = [];
+  for (let i = 0; i < 30; i++) old.push({ name: `OLD_${1000 + i}.JPG`, body: Buffer.concat([base, Buffer.from(`old photo ${i}`)]) });
   for (const q of [40, 50, 60]) {
     const heic = path.join(MEDIA, `q${q}.heic`);
     if (!fs.existsSync(heic)) run('heif-enc', ['-q', String(q), photo, '-o', heic]);
@@ -55,7 +62,7 @@ function makeMedia() {
   files.push({ name: 'VID_3000.MP4', body: fs.readFileSync(h264) });
   files.push({ name: 'IMG_3001.MOV', body: fs.readFileSync(hevc) });
   files.push({ name: 'IMG_3002.MOV', body: Buffer.concat([fs.readFileSync(hevc), Buffer.from('second')]) });
-  return { files, photo, heic: path.join(MEDIA, 'q50.heic'), hevc };
+  return { files, old, photo, heic: path.join(MEDIA, 'q50.heic'), hevc };
 }
 
 /** CPU ms and peak KB of one command, by GNU time. */
@@ -102,13 +109,13 @@ async function tileLoad(port, cookie, html) {
   return { tiles: srcs.length, bytes: sizes.reduce((a, b) => a + b, 0) + Buffer.byteLength(html), ms: Date.now() - t0 };
 }
 
-async function uploadAll(lib, files) {
+async function uploadAll(lib, files, day = DAY) {
   const p = await pair(lib.port, lib.key, 'Phone');
   const runId = (await request(lib.port, 'POST', '/phone/v1/runs', { key: p.device_key, json: {} })).data.run_id;
   const t0 = Date.now();
   let bytes = 0;
   for (const f of files) {
-    const r = await uploadFile(lib.port, p.device_key, runId, { name: f.name, body: f.body, takenAt: '2026-12-12T10:00:00+01:00' });
+    const r = await uploadFile(lib.port, p.device_key, runId, { name: f.name, body: f.body, takenAt: `${day}T10:00:00+01:00` });
     if (r.status !== 201) throw new Error(`upload ${f.name}: ${r.status}`);
     bytes += f.body.length;
   }
@@ -190,8 +197,9 @@ async function main() {
     svc.cleanup();
     return;
   }
-  const tools = toolCosts(m);
-  console.log('tools', JSON.stringify(tools));
+  const libraryOnly = process.env.BENCH_ONLY === 'library';
+  const tools = libraryOnly ? null : toolCosts(m);
+  if (tools) console.log('tools', JSON.stringify(tools));
 
   const key = token();
   fs.rmSync(folder, { recursive: true, force: true });
@@ -200,8 +208,8 @@ async function main() {
   let lib = svc.libs[0];
   await uploadAll(lib, m.files);
   let cookie = await session(lib);
-  const before = await tileLoad(lib.port, cookie, (await request(lib.port, 'GET', '/gallery?lang=en', { headers: { Cookie: cookie } })).text);
-  console.log('page before previews', JSON.stringify(before));
+  const before = libraryOnly ? null : await tileLoad(lib.port, cookie, (await request(lib.port, 'GET', '/gallery?lang=en', { headers: { Cookie: cookie } })).text);
+  if (before) console.log('page before previews', JSON.stringify(before));
   await svc.stop();
 
   svc = await startService({ libraries: [{ name: 'Ana', folder, key }], env: { PELORIN_PREVIEW_START_MS: '0', PELORIN_PREVIEW_IDLE_MS: '200' } });
@@ -212,9 +220,19 @@ async function main() {
   const prepareMs = Date.now() - t0;
   console.log('prepared the day in', prepareMs, 'ms');
   cookie = await session(lib);
-  const html = (await request(lib.port, 'GET', '/gallery?lang=en', { headers: { Cookie: cookie } })).text;
-  const after = await tileLoad(lib.port, cookie, html);
-  console.log('page after previews', JSON.stringify(after));
+  let html = (await request(lib.port, 'GET', '/gallery?lang=en', { headers: { Cookie: cookie } })).text;
+  const after = libraryOnly ? null : await tileLoad(lib.port, cookie, html);
+  if (after) console.log('page after previews', JSON.stringify(after));
+  // The day five years back, with its previews.
+  await uploadAll(lib, m.old, OLD_DAY);
+  await waitFor(async () => (await request(lib.port, 'GET', '/gallery/preview-status', { key: lib.key })).data.remaining === 0,
+    { timeout: 1800_000, interval: 500, what: 'previews' });
+  if (libraryOnly) {
+    await svc.stop();
+    console.log(JSON.stringify({ library: folder }));
+    return;
+  }
+  html = (await request(lib.port, 'GET', '/gallery?lang=en', { headers: { Cookie: cookie } })).text;
   const shots = await screenshots(lib, html);
   await svc.stop();
 

@@ -13,6 +13,9 @@ const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 
 const TILE_PX = 480;
+// The gallery's square tiles: sharp at every size the grid gives a tile (at
+// most 243 points) on a screen of one pixel per point, and twice that.
+const GRID_PX = 240;
 const VIEW_PX = 1600;
 const VIDEO_PX = 1280; // long side of a video's playable copy
 const IMAGE_MEMORY = 1024 ** 3;
@@ -57,9 +60,13 @@ function available(cmd) {
   });
 }
 
-/** A JPEG of `px` pixels on the long side (never enlarged), upright, without metadata. */
-function thumbnail(src, out, px, signal) {
-  return run('vipsthumbnail', [src, '--size', `${px}x${px}>`, '-o', `${out}[Q=82,strip,optimize_coding]`],
+/**
+ * A JPEG of `px` pixels on the long side (never enlarged), upright, without
+ * metadata; with `crop`, a square of `px` cut from the middle (smaller when the
+ * picture is).
+ */
+function thumbnail(src, out, px, signal, { crop = false } = {}) {
+  return run('vipsthumbnail', [src, '--size', `${px}x${px}>`, ...(crop ? ['--smartcrop', 'centre'] : []), '-o', `${out}[Q=82,strip,optimize_coding]`],
     { memory: IMAGE_MEMORY, seconds: IMAGE_SECONDS, signal });
 }
 
@@ -116,4 +123,4 @@ function jpegSize(buf) {
   return null;
 }
 
-module.exports = { TILE_PX, VIEW_PX, VIDEO_PX, thumbnail, probeVideo, playsInBrowser, poster, playableCopy, jpegSize, available, run };
+module.exports = { TILE_PX, GRID_PX, VIEW_PX, VIDEO_PX, thumbnail, probeVideo, playsInBrowser, poster, playableCopy, jpegSize, available, run };

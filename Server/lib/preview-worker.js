@@ -2,8 +2,11 @@
 // SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Makes the previews of one library in the background, one file at a time,
-// newest first: a tile (TILE_PX) and a view (VIEW_PX) JPEG per photo, a poster
-// and tile per video, and an H.264 copy of a video the browser cannot play.
+// newest first: a tile (TILE_PX), the grid's square tiles (GRID_PX and twice
+// that) and a view (VIEW_PX) JPEG per photo, a poster and tiles per video, and an
+// H.264 copy of a video the browser cannot play. A file previewed before square
+// tiles were made gets them when the gallery first asks for them (`want`), one
+// file at a time like the rest, never all at once.
 // They are kept in `previews/` beside the library's database, never beside the
 // photos; originals are only read. The work pauses while a phone backs up (a
 // job under way when a backup starts is stopped and done again later) and while
@@ -20,7 +23,9 @@ const { PreviewRecords } = require('./preview-records');
 
 const GAP_MS = 50; // between two files, so that requests always find the loop free
 const BUSY_CHECK_MS = 250; // how often a job under way checks that its library is still open and idle
-const KINDS = { tile: '.tile.jpg', view: '.view.jpg', video: '.mp4' };
+const KINDS = { tile: '.tile.jpg', grid: '.grid.jpg', grid2x: '.grid2x.jpg', view: '.view.jpg', video: '.mp4' };
+const GRID_KINDS = { grid: 1, grid2x: 2 }; // times GRID_PX
+const MAX_WANTED = 2000; // files whose square tiles were asked for and wait; more are asked for again by a later page
 
 /**
  * Makes the previews folder and one shard folder in it, and nothing above: a
@@ -51,6 +56,7 @@ class PreviewWorker {
     this.job = null; // the AbortController of the file under way
     this.cancel = null; // of the next step
     this.emptyAt = null; // the database's change key when the queue was last found empty
+    this.wanted = new Set(); // ids of previewed files whose square tiles were asked for and are missing
     this.stopped = false;
     if (!this.automatic && !this.store.readOnlyReason) library.log.warn('previews are not made: vipsthumbnail, ffmpeg or ffprobe is missing');
   }
@@ -72,6 +78,16 @@ class PreviewWorker {
   /** A phone began a backup: the file under way stops now, not at the next look, and is done again later. */
   yieldToBackup() {
     if (this.job) this.job.abort();
+  }
+
+  /** The gallery asked for a square tile of previewed file `id`, and it is missing: made at the next step. */
+  want(id) {
+    if (!this.automatic || this.stopped || this.wanted.has(id) || this.wanted.size >= MAX_WANTED) return;
+    this.wanted.add(id);
+    if (this.cancel) { // waiting: the next step comes now instead
+      this.cancel();
+      this.schedule(GAP_MS);
+    }
   }
 
   /** The next step in `ms`; a wait of idleMs is taken on the shared schedule. */
@@ -107,6 +123,7 @@ class PreviewWorker {
   /** Previews one file; resolves with the wait before the next step. */
   async step() {
     if (!this.open() || this.library.busy()) return this.idleMs;
+    if (this.wanted.size) return this.makeWanted();
     // Only this service writes the database, and every file queued for previews is such a write.
     if (this.store.changeKey() === this.emptyAt) return this.idleMs;
     const f = this.records.next();
@@ -122,34 +139,79 @@ class PreviewWorker {
     this.diskFull = false;
     if (f.missing_at) { this.records.drop(f.id); return GAP_MS; }
     const src = path.join(this.library.folder, f.rel_path);
-    const stop = new AbortController();
-    this.job = stop;
-    const watch = setInterval(() => { if (!this.open() || this.library.busy()) stop.abort(); }, BUSY_CHECK_MS);
-    watch.unref();
-    try {
+    return this.asJob(async (signal) => {
       await makeShardFolder(this.dir, path.dirname(this.file(f.id, 'tile')));
-      const made = f.media === 'video' ? await this.video(f.id, src, stop.signal) : await this.photo(f.id, src, stop.signal);
+      const made = f.media === 'video' ? await this.video(f.id, src, signal) : await this.photo(f.id, src, signal);
       if (this.open()) this.records.done(f.id, made);
-    } catch (e) {
-      if (!this.open()) return this.idleMs;
+    }, async (e, aborted) => {
       this.removeAll(f.id);
-      if (stop.signal.aborted) return this.idleMs; // a backup began: this file waits for the next turn
+      if (aborted) return this.idleMs; // a backup began: this file waits for the next turn
       // A drive that filled (or went away) under the job is no fault of the file: it is tried again later.
       if (!(await this.roomLeft())) { this.diskFull = true; return this.idleMs; }
       if (!fs.existsSync(this.library.folder)) return this.idleMs;
       this.records.failed(f.id, e.message);
       this.library.log.warn(`no preview for ${f.rel_path}: ${e.message}`);
+      return GAP_MS;
+    });
+  }
+
+  /**
+   * Runs make(signal) as the job under way, stopped when a backup begins or the
+   * library closes; resolves with the wait before the next step. A failure
+   * while the library is open goes to failed(error, stopped), which gives the wait.
+   */
+  async asJob(make, failed) {
+    const stop = new AbortController();
+    this.job = stop;
+    const watch = setInterval(() => { if (!this.open() || this.library.busy()) stop.abort(); }, BUSY_CHECK_MS);
+    watch.unref();
+    try {
+      await make(stop.signal);
+      return GAP_MS;
+    } catch (e) {
+      if (!this.open()) return this.idleMs;
+      return await failed(e, stop.signal.aborted);
     } finally {
       clearInterval(watch);
       this.job = null;
     }
-    return GAP_MS;
+  }
+
+  /** Makes the square tiles of one wanted file, from the view of a file previewed without them. */
+  async makeWanted() {
+    const [id] = this.wanted;
+    const p = this.records.get(id);
+    const made = Object.keys(GRID_KINDS).every((kind) => fs.existsSync(this.file(id, kind)));
+    if (!p || p.state !== 'done' || made || !fs.existsSync(this.file(id, 'view'))) {
+      this.wanted.delete(id);
+      return GAP_MS;
+    }
+    if (!(await this.roomLeft())) { this.diskFull = true; return this.idleMs; }
+    this.diskFull = false;
+    return this.asJob(async (signal) => {
+      await this.makeGrid(id, signal);
+      this.wanted.delete(id);
+    }, (e, aborted) => {
+      if (aborted) return this.idleMs; // made after the backup
+      // The tile they stand in for is still shown.
+      this.wanted.delete(id);
+      this.library.log.warn(`no square tiles for file ${id}: ${e.message}`);
+      return GAP_MS;
+    });
+  }
+
+  /** The grid's square tiles, cut from the middle of the view. */
+  async makeGrid(id, signal) {
+    for (const [kind, times] of Object.entries(GRID_KINDS)) {
+      await this.atomically(this.file(id, kind), (tmp) => tools.thumbnail(this.file(id, 'view'), tmp, tools.GRID_PX * times, signal, { crop: true }));
+    }
   }
 
   async photo(id, src, signal) {
     const view = this.file(id, 'view');
     await this.atomically(view, (tmp) => tools.thumbnail(src, tmp, tools.VIEW_PX, signal));
     await this.atomically(this.file(id, 'tile'), (tmp) => tools.thumbnail(view, tmp, tools.TILE_PX, signal));
+    await this.makeGrid(id, signal);
     return this.size(view);
   }
 
@@ -158,6 +220,7 @@ class PreviewWorker {
     const view = this.file(id, 'view');
     await this.atomically(view, (tmp) => tools.poster(src, tmp, info.durationMs, signal));
     await this.atomically(this.file(id, 'tile'), (tmp) => tools.thumbnail(view, tmp, tools.TILE_PX, signal));
+    await this.makeGrid(id, signal);
     let playable = 'original';
     if (!tools.playsInBrowser(info)) {
       playable = 'copy';

@@ -9,7 +9,7 @@
 // shows the library's photos and videos by day, newest first, in English or
 // Spanish, each tile a preview that opens the viewer (/gallery/view/<id>);
 // files are served from /gallery/file/<id> and previews from
-// /gallery/preview/<id>/<tile|view|video> to the same session only.
+// /gallery/preview/<id>/<grid|grid2x|tile|view|video> to the same session only.
 
 const fs = require('node:fs');
 const path = require('node:path');
@@ -34,7 +34,7 @@ const TYPES = {
 // What a browser shows itself, for a file whose preview is not made yet.
 const SHOWN_IMAGES = new Set(['jpg', 'jpeg', 'png', 'gif', 'webp', 'avif', 'bmp']);
 const PLAYED_VIDEOS = new Set(['mp4', 'm4v', 'webm', 'mov']);
-const PREVIEW_TYPES = { tile: 'image/jpeg', view: 'image/jpeg', video: 'video/mp4' };
+const PREVIEW_TYPES = { grid: 'image/jpeg', grid2x: 'image/jpeg', tile: 'image/jpeg', view: 'image/jpeg', video: 'video/mp4' };
 const PREVIEW_CACHE = 'private, max-age=604800'; // a file's previews never change
 
 function cookieName(port) { return `pelorin_gallery_${port}`; }
@@ -101,7 +101,7 @@ async function handle(ctx, req, res) {
   return kind === 'file' ? sendFile(ctx, req, res, id) : sendPreview(ctx, req, res, id, previewKind);
 }
 
-const ROUTE = /^\/gallery\/(file|view|preview)\/([1-9]\d{0,15})(?:\/(tile|view|video))?$/;
+const ROUTE = /^\/gallery\/(file|view|preview)\/([1-9]\d{0,15})(?:\/(grid|grid2x|tile|view|video))?$/;
 
 /** Whether this module answers `pathname`. */
 function serves(pathname) {
@@ -151,14 +151,19 @@ function gallery(ctx, res, lang, t) {
 
 function extOf(f) { return path.extname(f.rel_path).slice(1).toLowerCase(); }
 
-/** One tile: its preview (or the original a browser shows while none is made), opening the viewer. */
+/**
+ * One tile: its preview (or the original a browser shows while none is made),
+ * opening the viewer. Its picture is a square tile as sharp as its place in
+ * the grid, at one pixel per point or at two for a denser screen.
+ */
 function tile(f, p, lang, t, first) {
   const name = esc(f.original_name);
   const made = p && p.state === 'done';
   let inner;
   if (made) {
     const how = first ? 'fetchpriority="high"' : 'loading="lazy"';
-    inner = `<img ${how} decoding="async" width="480" height="480" src="/gallery/preview/${f.id}/tile" alt="${name}">`;
+    inner = `<img ${how} decoding="async" width="240" height="240" src="/gallery/preview/${f.id}/grid" ` +
+      `srcset="/gallery/preview/${f.id}/grid2x 2x" alt="${name}">`;
   } else if (f.media !== 'video' && SHOWN_IMAGES.has(extOf(f))) {
     // An original can be large: never before it comes near the window.
     inner = `<img loading="lazy" decoding="async" src="/gallery/file/${f.id}" alt="${name}">`;
@@ -190,7 +195,16 @@ function sendPreview(ctx, req, res, id, kind) {
   const f = ctx.library.store.file(id);
   if (!f || f.missing_at) throw new HttpError(404, 'not_found');
   const base = f.original_name.replace(/\.[^.]*$/, '');
-  sendPath(req, res, ctx.library.previews.file(id, kind), PREVIEW_TYPES[kind], `${base}${kind === 'video' ? '.mp4' : '.jpg'}`, PREVIEW_CACHE);
+  const previews = ctx.library.previews;
+  let file = previews.file(id, kind);
+  let cache = PREVIEW_CACHE;
+  if (kind.startsWith('grid') && !fs.existsSync(file)) {
+    // Previewed before square tiles were made: the tile stands in, asked for again next time, until they are made.
+    previews.want(id);
+    file = previews.file(id, 'tile');
+    cache = 'no-cache';
+  }
+  sendPath(req, res, file, PREVIEW_TYPES[kind], `${base}${kind === 'video' ? '.mp4' : '.jpg'}`, cache);
 }
 
 function sendFile(ctx, req, res, id) {

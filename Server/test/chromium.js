@@ -10,8 +10,10 @@ const os = require('node:os');
 const path = require('node:path');
 
 class Chromium {
-  constructor({ width, height }) {
+  /** scale: the screen's pixels per point (1 unless given). */
+  constructor({ width, height, scale = 1 }) {
     this.size = { width, height };
+    this.scale = scale;
     this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pelorin-chromium-'));
     this.proc = spawn('chromium', ['--headless', '--no-sandbox', '--disable-gpu', '--remote-debugging-pipe', '--autoplay-policy=no-user-gesture-required',
       `--user-data-dir=${this.profile}`, `--window-size=${width},${height}`, 'about:blank'],
@@ -51,7 +53,7 @@ class Chromium {
   async tab() {
     const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
-    await this.send('Emulation.setDeviceMetricsOverride', { ...this.size, deviceScaleFactor: 1, mobile: false }, sessionId);
+    await this.send('Emulation.setDeviceMetricsOverride', { ...this.size, deviceScaleFactor: this.scale, mobile: false }, sessionId);
     return sessionId;
   }
 

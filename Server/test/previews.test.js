@@ -74,12 +74,15 @@ test('every photo and video gets upright previews of the right size; originals a
   const shot = path.join(dir, 'shot.jpg');
   for (const c of cases) {
     const id = idOf.get(c.name);
-    for (const kind of ['view', 'tile']) {
+    // The grid's square tiles are cut from the view's middle, never enlarged.
+    const square = (px) => [Math.min(px, c.view[0]), Math.min(px, c.view[1])];
+    for (const [kind, size] of [['view', c.view], ['tile', c.tile], ['grid', square(240)], ['grid2x', square(480)]]) {
       const r = await get(`/gallery/preview/${id}/${kind}`);
       assert.equal(r.status, 200, `${c.name} ${kind}`);
       assert.equal(r.headers['content-type'], 'image/jpeg');
+      assert.equal(r.headers['cache-control'], 'private, max-age=604800');
       const { width, height } = tools.jpegSize(r.raw);
-      assert.deepEqual([width, height], c[kind], `${c.name} ${kind} size`);
+      assert.deepEqual([width, height], size, `${c.name} ${kind} size`);
       if (kind === 'tile' && (c.left || c.top)) {
         fs.writeFileSync(shot, r.raw);
         const [x, y] = c.left ? [10, c.tile[1] / 2] : [c.tile[0] / 2, 10];
@@ -88,7 +91,8 @@ test('every photo and video gets upright previews of the right size; originals a
       }
     }
     // A first screen's tiles are asked for at once, not when layout finds them near the window.
-    assert.match(grid, new RegExp(`id="f${id}"[^>]*><img fetchpriority="high" [^>]*src="/gallery/preview/${id}/tile"`), `${c.name}: the tile is its preview`);
+    assert.match(grid, new RegExp(`id="f${id}"[^>]*><img fetchpriority="high" [^>]*src="/gallery/preview/${id}/grid" srcset="/gallery/preview/${id}/grid2x 2x"`),
+      `${c.name}: the tile is its preview`);
     const viewer = (await get(`/gallery/view/${id}?lang=en`)).text;
     if (!c.plays) assert.match(viewer, new RegExp(`<img src="/gallery/preview/${id}/view" width="${c.view[0]}" height="${c.view[1]}"`));
     else {
@@ -129,6 +133,62 @@ test('every photo and video gets upright previews of the right size; originals a
   for (const wrong of [`/gallery/preview/${someone}`, `/gallery/preview/${someone}/original`, `/gallery/file/${someone}/tile`, '/gallery/view/0']) {
     assert.equal((await get(wrong)).status, 404, wrong);
   }
+});
+
+test('a library previewed without square tiles still shows its gallery; a tile gets them when first asked for, no other', { skip: missingTools.length ? `missing ${missingTools}` : false }, async (t) => {
+  const dir = tmpDir('pelorin-media-');
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const first = await startService({ libraries: [{ name: 'Ana' }], env: FAST });
+  t.after(async () => { await first.stop(); first.cleanup(); });
+  const { folder, key, port } = first.libs[0];
+  const p = await pair(port, key, 'Phone');
+  const run = (await request(port, 'POST', '/phone/v1/runs', { key: p.device_key, json: {} })).data.run_id;
+  for (const [i, orientation] of [1, 3, 6].entries()) {
+    const body = fs.readFileSync(media.orientedJpeg(dir, `P${i}.JPG`, orientation));
+    assert.equal((await uploadFile(port, p.device_key, run, { name: `P${i}.JPG`, body, takenAt: `2024-05-01T1${i}:00:00Z` })).status, 201);
+  }
+  await request(port, 'POST', `/phone/v1/runs/${run}/finish`, { key: p.device_key, json: { outcome: 'caught_up', detail: '' } });
+  await waitFor(async () => (await status(first.libs[0])).remaining === 0, { timeout: 60_000, interval: 100, what: 'previews made' });
+  await first.stop();
+
+  // The library as an earlier release left it: tiles and views, no square tiles.
+  const previews = path.join(folder, '.pelorin', 'previews');
+  const squares = () => fs.readdirSync(previews, { recursive: true }).filter((f) => /\.grid(2x)?\.jpg$/.test(f)).map((f) => path.basename(f)).sort();
+  for (const f of squares()) fs.rmSync(path.join(previews, fs.readdirSync(previews).find((d) => fs.existsSync(path.join(previews, d, f))), f));
+  assert.deepEqual(squares(), []);
+  const tileBytes = new Map(fs.readdirSync(previews, { recursive: true }).filter((f) => f.endsWith('.tile.jpg'))
+    .map((f) => [Number(path.basename(f).split('.')[0]), fs.readFileSync(path.join(previews, f))]));
+  assert.equal(tileBytes.size, 3);
+
+  const svc = await startService({ libraries: [{ name: 'Ana', folder, key }], env: FAST });
+  t.after(async () => { await svc.stop(); svc.cleanup(); });
+  const ana = svc.libs[0];
+  await new Promise((r) => setTimeout(r, 800));
+  assert.deepEqual(squares(), [], 'nothing is made again at start-up');
+  const get = await openGallery(ana);
+  const ids = [...(await get('/gallery?lang=en')).text.matchAll(/src="\/gallery\/preview\/(\d+)\/grid"/g)].map((m) => Number(m[1]));
+  assert.deepEqual(ids.sort(), [...tileBytes.keys()].sort(), 'every tile still has its picture');
+  // Until its square tiles are made, the tile stands in, and the browser asks again next time.
+  const [asked, ...others] = ids;
+  for (const kind of ['grid', 'grid2x']) {
+    const r = await get(`/gallery/preview/${asked}/${kind}`);
+    assert.equal(r.status, 200, kind);
+    assert.ok(r.raw.equals(tileBytes.get(asked)), `${kind}: the tile`);
+    assert.equal(r.headers['cache-control'], 'no-cache');
+  }
+  await waitFor(() => squares().length === 2, { timeout: 20_000, what: 'the square tiles of the file asked for' });
+  assert.deepEqual(squares(), [`${asked}.grid.jpg`, `${asked}.grid2x.jpg`]);
+  for (const [kind, size] of [['grid', 240], ['grid2x', 480]]) {
+    const r = await get(`/gallery/preview/${asked}/${kind}`);
+    assert.deepEqual(tools.jpegSize(r.raw), { width: size, height: size }, kind);
+    assert.equal(r.headers['cache-control'], 'private, max-age=604800');
+  }
+  for (const id of others) {
+    assert.ok((await get(`/gallery/preview/${id}/tile`)).raw.equals(tileBytes.get(id)), 'an old tile is still served');
+  }
+  await new Promise((r) => setTimeout(r, 400));
+  assert.equal(squares().length, 2, 'only the files asked for');
+  assert.doesNotMatch(svc.output(), /no square tiles/);
 });
 
 test('the viewer steps through the gallery in order, in English and Spanish', async (t) => {
