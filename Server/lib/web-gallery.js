@@ -36,6 +36,7 @@ const SHOWN_IMAGES = new Set(['jpg', 'jpeg', 'png', 'gif', 'webp', 'avif', 'bmp'
 const PLAYED_VIDEOS = new Set(['mp4', 'm4v', 'webm', 'mov']);
 const PREVIEW_TYPES = { grid: 'image/jpeg', grid2x: 'image/jpeg', tile: 'image/jpeg', view: 'image/jpeg', video: 'video/mp4' };
 const PREVIEW_CACHE = 'private, max-age=604800'; // a file's previews never change
+const AT_ONCE_BYTES = 64 * 1024; // a preview up to this size (a tile) is read at once
 
 function cookieName(port) { return `pelorin_gallery_${port}`; }
 
@@ -204,7 +205,7 @@ function sendPreview(ctx, req, res, id, kind) {
     file = previews.file(id, 'tile');
     cache = 'no-cache';
   }
-  sendPath(req, res, file, PREVIEW_TYPES[kind], `${base}${kind === 'video' ? '.mp4' : '.jpg'}`, cache);
+  sendPath(req, res, file, PREVIEW_TYPES[kind], `${base}${kind === 'video' ? '.mp4' : '.jpg'}`, cache, AT_ONCE_BYTES);
 }
 
 function sendFile(ctx, req, res, id) {
@@ -216,8 +217,8 @@ function sendFile(ctx, req, res, id) {
   sendPath(req, res, abs, type, f.original_name, 'private, max-age=3600');
 }
 
-/** Sends a file, or the byte range asked for. */
-function sendPath(req, res, abs, type, name, cache) {
+/** Sends a file, or the byte range asked for; an answer under `atOnce` bytes in one read and one write. */
+function sendPath(req, res, abs, type, name, cache, atOnce = 0) {
   let st;
   try { st = fs.statSync(abs); } catch { throw new HttpError(404, 'not_found'); }
   let start = 0;
@@ -245,8 +246,21 @@ function sendPath(req, res, abs, type, name, cache) {
     'Content-Disposition': `inline; filename*=UTF-8''${encodeURIComponent(name)}`,
   };
   if (status === 206) headers['Content-Range'] = `bytes ${start}-${end}/${st.size}`;
+  if (req.method === 'HEAD' || st.size === 0) { res.writeHead(status, headers); res.end(); return; }
+  if (end - start < atOnce) {
+    // Not a stream's several turns of the loop for each tile while a screenful waits.
+    const body = Buffer.allocUnsafe(end - start + 1);
+    let read;
+    try {
+      const fd = fs.openSync(abs, 'r');
+      try { read = fs.readSync(fd, body, 0, body.length, start); } finally { fs.closeSync(fd); }
+    } catch { throw new HttpError(404, 'not_found'); }
+    if (read !== body.length) throw new HttpError(404, 'not_found'); // cut short since its size was read
+    res.writeHead(status, headers);
+    res.end(body);
+    return;
+  }
   res.writeHead(status, headers);
-  if (req.method === 'HEAD' || st.size === 0) { res.end(); return; }
   const s = fs.createReadStream(abs, { start, end, highWaterMark: 1 << 20 });
   s.on('error', () => res.destroy());
   s.pipe(res);

@@ -39,8 +39,8 @@ test('in Chromium every tile is a picture, the viewer steps by keys and the HEVC
   await waitFor(async () => (await request(ana.port, 'GET', '/gallery/preview-status', { key: ana.key })).data.remaining === 0,
     { timeout: 120_000, interval: 200, what: 'previews made' });
 
-  for (const [lang, width, height, heading] of [['en', 1280, 800, 'Wednesday, May 1, 2024'], ['es', 390, 844, 'Miércoles, 1 de mayo de 2024']]) {
-    const browser = new Chromium({ width, height });
+  for (const [lang, width, height, scale, heading] of [['en', 1280, 800, 1, 'Wednesday, May 1, 2024'], ['es', 390, 844, 2, 'Miércoles, 1 de mayo de 2024']]) {
+    const browser = new Chromium({ width, height, scale });
     t.after(() => browser.close());
     const tab = await browser.tab();
     const at = (where) => browser.eval(tab, `document.readyState === 'complete' && location.pathname + location.search === ${JSON.stringify(where)}`);
@@ -49,6 +49,17 @@ test('in Chromium every tile is a picture, the viewer steps by keys and the HEVC
     await waitFor(() => at(`/gallery?lang=${lang}`), { what: `${lang} gallery` });
     await waitFor(() => browser.eval(tab, "[...document.images].length === 4 && [...document.images].every((i) => i.complete && i.naturalWidth > 0)"),
       { what: `${lang}: every tile a picture` });
+    // Each tile is drawn from a picture as sharp as its place on this screen, and not much larger.
+    const pictures = await browser.eval(tab, `Promise.all([...document.images].map(async (i) => {
+      const alone = new Image(); // its pixels, whatever the density it was chosen for
+      alone.src = i.currentSrc;
+      await alone.decode();
+      return { src: i.currentSrc, w: alone.naturalWidth, h: alone.naturalHeight, shown: i.getBoundingClientRect().width * devicePixelRatio };
+    }))`);
+    for (const p of pictures) {
+      assert.ok(Math.min(p.w, p.h) >= Math.floor(p.shown), `${lang} @${scale}x: ${p.src} (${p.w}×${p.h}) is sharp at ${p.shown} px`);
+      assert.ok(p.w * p.h <= 4.5 * p.shown ** 2, `${lang} @${scale}x: ${p.src} (${p.w}×${p.h}) is no larger than needed for ${p.shown} px`);
+    }
     assert.equal(await browser.eval(tab, "document.querySelector('h2').firstChild.textContent"), heading);
     // The style sheet inside the page is let through by the page's policy.
     assert.equal(await browser.eval(tab, "getComputedStyle(document.querySelector('.grid')).display"), 'grid');
