@@ -23,7 +23,7 @@ const missingTools = ['vipsthumbnail', 'vips', 'ffmpeg', 'ffprobe'].filter((c) =
 async function openGallery(lib) {
   const open = await request(lib.port, 'GET', `/gallery?lang=en&token=${encodeURIComponent(lib.key)}`);
   const cookie = open.headers['set-cookie'][0].split(';')[0];
-  return (p) => request(lib.port, 'GET', p, { headers: { Cookie: cookie } });
+  return (p, more = {}) => request(lib.port, 'GET', p, { headers: { Cookie: cookie, ...more } });
 }
 
 const status = async (lib) => (await request(lib.port, 'GET', '/gallery/preview-status', { key: lib.key })).data;
@@ -110,6 +110,18 @@ test('every photo and video gets upright previews of the right size; originals a
       assert.equal(codec, 'h264');
     }
   }
+  // A part of a tile, or of the video's copy, is the part asked for.
+  for (const [kind, name] of [['grid', cases[0].name], ['video', 'IMG_0002.MOV']]) {
+    if (!idOf.has(name)) continue;
+    const whole = (await get(`/gallery/preview/${idOf.get(name)}/${kind}`)).raw;
+    for (const [range, from, to] of [['bytes=2-9', 2, 10], ['bytes=-5', whole.length - 5, whole.length], [`bytes=${whole.length - 3}-`, whole.length - 3, whole.length]]) {
+      const part = await get(`/gallery/preview/${idOf.get(name)}/${kind}`, { Range: range });
+      assert.equal(part.status, 206, `${kind} ${range}`);
+      assert.ok(part.raw.equals(whole.subarray(from, to)), `${kind} ${range}`);
+      assert.equal(part.headers['content-range'], `bytes ${from}-${to - 1}/${whole.length}`);
+    }
+  }
+
   // The damaged file: recorded, not retried, still listed, its previews absent.
   const bad = idOf.get('BROKEN.JPG');
   assert.equal((await get(`/gallery/preview/${bad}/tile`)).status, 404);
