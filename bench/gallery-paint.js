@@ -208,6 +208,8 @@ async function run(svc, lib, before, i) {
       await complete;
       Object.assign(r, traced(trace));
     }
+    // Five years back is many pages from the newest: none of its tiles were asked for yet.
+    await browser.send('Network.clearBrowserCache', {}, tab);
     const jumped = new Promise((res) => { parsed = res; });
     await browser.send('Page.navigate', { url: `http://127.0.0.1:${lib.port}/gallery?lang=en&before=${before}` }, tab);
     await jumped;

@@ -14,8 +14,10 @@ const fs = require('node:fs');
 
 const TILE_PX = 480;
 // The gallery's square tiles: sharp at every size the grid gives a tile (at
-// most 243 points) on a screen of one pixel per point, and twice that.
-const GRID_PX = 240;
+// most 243 points) on a screen of one pixel per point, and for a denser screen
+// at the sizes it gives them on most windows (171 points at 1280, twice that; a
+// phone's 120 points, three times).
+const GRID_PX = { grid: 240, grid2x: 360 };
 const VIEW_PX = 1600;
 const VIDEO_PX = 1280; // long side of a video's playable copy
 const IMAGE_MEMORY = 1024 ** 3;

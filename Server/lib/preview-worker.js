@@ -2,11 +2,11 @@
 // SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Makes the previews of one library in the background, one file at a time,
-// newest first: a tile (TILE_PX), the grid's square tiles (GRID_PX and twice
-// that) and a view (VIEW_PX) JPEG per photo, a poster and tiles per video, and an
-// H.264 copy of a video the browser cannot play. A file previewed before square
-// tiles were made gets them when the gallery first asks for them (`want`), one
-// file at a time like the rest, never all at once.
+// newest first: a tile (TILE_PX), the grid's square tiles (GRID_PX) and a view
+// (VIEW_PX) JPEG per photo, a poster and tiles per video, and an H.264 copy of
+// a video the browser cannot play. A file previewed before square tiles were
+// made gets them when the gallery first asks for them (`want`), one file at a
+// time like the rest, never all at once.
 // They are kept in `previews/` beside the library's database, never beside the
 // photos; originals are only read. The work pauses while a phone backs up (a
 // job under way when a backup starts is stopped and done again later) and while
@@ -24,7 +24,6 @@ const { PreviewRecords } = require('./preview-records');
 const GAP_MS = 50; // between two files, so that requests always find the loop free
 const BUSY_CHECK_MS = 250; // how often a job under way checks that its library is still open and idle
 const KINDS = { tile: '.tile.jpg', grid: '.grid.jpg', grid2x: '.grid2x.jpg', view: '.view.jpg', video: '.mp4' };
-const GRID_KINDS = { grid: 1, grid2x: 2 }; // times GRID_PX
 const MAX_WANTED = 2000; // files whose square tiles were asked for and wait; more are asked for again by a later page
 
 /**
@@ -181,7 +180,7 @@ class PreviewWorker {
   async makeWanted() {
     const [id] = this.wanted;
     const p = this.records.get(id);
-    const made = Object.keys(GRID_KINDS).every((kind) => fs.existsSync(this.file(id, kind)));
+    const made = Object.keys(tools.GRID_PX).every((kind) => fs.existsSync(this.file(id, kind)));
     if (!p || p.state !== 'done' || made || !fs.existsSync(this.file(id, 'view'))) {
       this.wanted.delete(id);
       return GAP_MS;
@@ -202,8 +201,8 @@ class PreviewWorker {
 
   /** The grid's square tiles, cut from the middle of the view. */
   async makeGrid(id, signal) {
-    for (const [kind, times] of Object.entries(GRID_KINDS)) {
-      await this.atomically(this.file(id, kind), (tmp) => tools.thumbnail(this.file(id, 'view'), tmp, tools.GRID_PX * times, signal, { crop: true }));
+    for (const [kind, px] of Object.entries(tools.GRID_PX)) {
+      await this.atomically(this.file(id, kind), (tmp) => tools.thumbnail(this.file(id, 'view'), tmp, px, signal, { crop: true }));
     }
   }
 

@@ -76,7 +76,7 @@ test('every photo and video gets upright previews of the right size; originals a
     const id = idOf.get(c.name);
     // The grid's square tiles are cut from the view's middle, never enlarged.
     const square = (px) => [Math.min(px, c.view[0]), Math.min(px, c.view[1])];
-    for (const [kind, size] of [['view', c.view], ['tile', c.tile], ['grid', square(240)], ['grid2x', square(480)]]) {
+    for (const [kind, size] of [['view', c.view], ['tile', c.tile], ['grid', square(240)], ['grid2x', square(360)]]) {
       const r = await get(`/gallery/preview/${id}/${kind}`);
       assert.equal(r.status, 200, `${c.name} ${kind}`);
       assert.equal(r.headers['content-type'], 'image/jpeg');
@@ -190,7 +190,7 @@ test('a library previewed without square tiles still shows its gallery; a tile g
   }
   await waitFor(() => squares().length === 2, { timeout: 20_000, what: 'the square tiles of the file asked for' });
   assert.deepEqual(squares(), [`${asked}.grid.jpg`, `${asked}.grid2x.jpg`]);
-  for (const [kind, size] of [['grid', 240], ['grid2x', 480]]) {
+  for (const [kind, size] of [['grid', 240], ['grid2x', 360]]) {
     const r = await get(`/gallery/preview/${asked}/${kind}`);
     assert.deepEqual(tools.jpegSize(r.raw), { width: size, height: size }, kind);
     assert.equal(r.headers['cache-control'], 'private, max-age=604800');
