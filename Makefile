@@ -40,7 +40,8 @@ TEST_DEBS := chromium
 # accessibility bus with its Python reader.
 A11Y_DEBS := xvfb at-spi2-core python3-pyatspi dbus-daemon
 # Only the desktop checks need the compositors, their panels and tools.
-DESKTOP_DEBS := sway waybar grim qt6-wayland libglib2.0-bin dbus-daemon python3 util-linux
+DESKTOP_DEBS := sway waybar grim gnome-shell gnome-shell-extension-appindicator qt6-wayland libglib2.0-bin \
+    dbus-daemon python3 util-linux
 # Only the fuzz targets need clang (and its sanitizer runtimes, of the
 # release's own clang).
 FUZZ_DEBS := clang libclang-rt-dev
@@ -135,12 +136,13 @@ test-a11y: setup
 	$(call install_missing,$(A11Y_DEBS))
 	tests/a11y/atspi-walk.sh $(BUILD)
 
-# The Hub under a headless sway with waybar's tray started after it, in a
-# private session bus and runtime folder; screenshots in
+# The Hub under a headless sway with waybar's tray started after it, and
+# under a headless GNOME Shell with and without its AppIndicator extension,
+# each in a private session bus and runtime folder; screenshots in
 # $(BUILD)/screenshots/desktop.
 test-desktops: build
 	$(call install_missing,$(DESKTOP_DEBS))
-	for check in tests/desktop/sway.sh; do \
+	for check in tests/desktop/sway.sh tests/desktop/gnome.sh; do \
 	    timeout 300 $$check $(BUILD)/src/pelorin-hub $(BUILD)/screenshots/desktop || exit 1; \
 	done
 
