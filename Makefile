@@ -39,7 +39,8 @@ TEST_DEBS := chromium
 # Only the screen reader's walk needs a virtual display and the
 # accessibility bus with its Python reader.
 A11Y_DEBS := xvfb at-spi2-core python3-pyatspi dbus-daemon
-# Only the desktop checks need the compositors, their panels and tools.
+# Only the desktop checks need the compositors, their panels and tools;
+# without the packages GNOME Shell recommends (its display manager among them).
 DESKTOP_DEBS := sway waybar grim gnome-shell gnome-shell-extension-appindicator qt6-wayland libglib2.0-bin \
     dbus-daemon python3 util-linux
 # Only the fuzz targets need clang (and its sanitizer runtimes, of the
@@ -55,14 +56,15 @@ LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAU
 .PHONY: run test check-all check-licenses test-a11y test-desktops test-asan test-fuzz setup setup-debs \
         setup-service setup-fuzz setup-test build compile package package-test
 
-# Installs the Debian packages of $(1) that are missing.
+# Installs the Debian packages of $(1) that are missing, with apt-get's
+# options $(2).
 define install_missing
 	@missing=$$(for p in $(1); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	    echo "Installing Debian packages:" $$missing; \
 	    $(SUDO) apt-get update -qq && \
-	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $(2) $$missing; \
 	fi
 endef
 
@@ -141,7 +143,7 @@ test-a11y: setup
 # each in a private session bus and runtime folder; screenshots in
 # $(BUILD)/screenshots/desktop.
 test-desktops: build
-	$(call install_missing,$(DESKTOP_DEBS))
+	$(call install_missing,$(DESKTOP_DEBS),--no-install-recommends)
 	for check in tests/desktop/sway.sh tests/desktop/gnome.sh; do \
 	    timeout 300 $$check $(BUILD)/src/pelorin-hub $(BUILD)/screenshots/desktop || exit 1; \
 	done
