@@ -39,8 +39,10 @@ TEST_DEBS := chromium
 # Only the screen reader's walk needs a virtual display and the
 # accessibility bus with its Python reader.
 A11Y_DEBS := xvfb at-spi2-core python3-pyatspi dbus-daemon
-# Only the desktop checks need the compositors, their panels and tools.
-DESKTOP_DEBS := sway waybar grim qt6-wayland libglib2.0-bin dbus-daemon python3 util-linux
+# Only the desktop checks need the compositors, their panels and tools;
+# without the packages GNOME Shell recommends (its display manager among them).
+DESKTOP_DEBS := sway waybar grim gnome-shell gnome-shell-extension-appindicator qt6-wayland libglib2.0-bin \
+    dbus-daemon python3 util-linux
 # Only the fuzz targets need clang (and its sanitizer runtimes, of the
 # release's own clang).
 FUZZ_DEBS := clang libclang-rt-dev
@@ -54,14 +56,15 @@ LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAU
 .PHONY: run test check-all check-licenses test-a11y test-desktops test-asan test-fuzz setup setup-debs \
         setup-service setup-fuzz setup-test build compile package package-test
 
-# Installs the Debian packages of $(1) that are missing.
+# Installs the Debian packages of $(1) that are missing, with apt-get's
+# options $(2).
 define install_missing
 	@missing=$$(for p in $(1); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	    echo "Installing Debian packages:" $$missing; \
 	    $(SUDO) apt-get update -qq && \
-	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $(2) $$missing; \
 	fi
 endef
 
@@ -135,12 +138,13 @@ test-a11y: setup
 	$(call install_missing,$(A11Y_DEBS))
 	tests/a11y/atspi-walk.sh $(BUILD)
 
-# The Hub under a headless sway with waybar's tray started after it, in a
-# private session bus and runtime folder; screenshots in
+# The Hub under a headless sway with waybar's tray started after it, and
+# under a headless GNOME Shell with and without its AppIndicator extension,
+# each in a private session bus and runtime folder; screenshots in
 # $(BUILD)/screenshots/desktop.
 test-desktops: build
-	$(call install_missing,$(DESKTOP_DEBS))
-	for check in tests/desktop/sway.sh; do \
+	$(call install_missing,$(DESKTOP_DEBS),--no-install-recommends)
+	for check in tests/desktop/sway.sh tests/desktop/gnome.sh; do \
 	    timeout 300 $$check $(BUILD)/src/pelorin-hub $(BUILD)/screenshots/desktop || exit 1; \
 	done
 

@@ -51,7 +51,7 @@ fail() {
 }
 
 step() {
-    echo "-- $NAME: $*"
+    echo "-- $NAME: $* ($SECONDS s)"
 }
 
 # wait_for <seconds> <command...>: until the command succeeds.
@@ -64,15 +64,22 @@ wait_for() {
     return 1
 }
 
-# The bus names of the StatusNotifier items registered with the watcher.
+# The bus names of the StatusNotifier items registered with the watcher
+# (GNOME's extension lists them as "<name>@<path>").
 sni_items() {
     gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
         --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems \
-        | grep -o "'[^']*'" | tr -d "'" | sed 's|/.*||'
+        | grep -o "'[^']*'" | tr -d "'" | sed 's|@\{0,1\}/.*||'
 }
 
 has_item() {
     [ -n "$(sni_items)" ]
+}
+
+# The process id behind a bus name.
+bus_pid() {
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.GetConnectionUnixProcessID "$1" | grep -o '[0-9]\+' | tail -n 1
 }
 
 # The labels of the menu the item exports over DBusMenu, one a line.

@@ -50,8 +50,7 @@ waybar -c "$HOME/waybar.json" > "$LOGS/waybar.log" 2>&1 &
 PIDS+=($!)
 wait_for 30 has_item || fail "no tray item registered with waybar's watcher"
 ITEM=$(sni_items | head -n 1)
-owner=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.GetConnectionUnixProcessID "$ITEM" | grep -o '[0-9]\+' | tail -n 1)
+owner=$(bus_pid "$ITEM")
 [ "$owner" = "$HUB_PID" ] || fail "the item $ITEM belongs to pid $owner, not the Hub ($HUB_PID)"
 sleep 1
 grim "$SHOTS/sway-2-tray.png"

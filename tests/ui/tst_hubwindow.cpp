@@ -35,6 +35,7 @@
 #include "ProfileRowView.h"
 #include "ProfilesPage.h"
 #include "ProfilesStore.h"
+#include "QuietButton.h"
 #include "ServerController.h"
 #include "ServiceLocation.h"
 #include "SettingsPage.h"
@@ -140,7 +141,8 @@ struct Window {
             quick, false);
         HubModelPlatform platform = ModelTestSupport::platform(desktop);
         platform.drive = [](const QString&) { return DriveSpace{}; };
-        platform.readFirewall = [](int) -> QCoro::Task<FirewallView> { co_return FirewallView::off; };
+        platform.readFirewall = [this](int) -> QCoro::Task<FirewallView> { co_return firewall; };
+        platform.titledWindowShown = [] { return true; };
         hub = std::make_unique<HubModel>(*config, *store, *server, platform);
         updates = std::make_unique<Updates>();
     }
@@ -225,12 +227,27 @@ struct Window {
                 screenshotFolder() + u"/window-%1-%2-%3.png"_s.arg(name, label, Loc::current())));
             const QStringList cut = WholeText::cut(view.get());
             QVERIFY2(cut.isEmpty(), qPrintable(u"%1 at the %2 size: "_s.arg(name, label) + cut.join(u"; "_s)));
+            const QStringList uneven = unevenQuietButtons();
+            QVERIFY2(uneven.isEmpty(), qPrintable(u"%1 at the %2 size: "_s.arg(name, label) + uneven.join(u"; "_s)));
         }
         view->resize(size);
         QCoreApplication::processEvents();
     }
 
+    // The quiet buttons shown at another height than a quiet button's 40, or
+    // a ghost one's 28.
+    QStringList unevenQuietButtons() const
+    {
+        QStringList found;
+        for (const QuietButton* button : view->findChildren<QuietButton*>()) {
+            if (button->isVisibleTo(view.get()) && button->height() != 40 && button->height() != 28)
+                found << u"\"%1\" is %2 high"_s.arg(button->text()).arg(button->height());
+        }
+        return found;
+    }
+
     QTemporaryDir root;
+    FirewallView firewall = FirewallView::off;
     std::shared_ptr<ModelTestSupport::Desktop> desktop = std::make_shared<ModelTestSupport::Desktop>();
     std::unique_ptr<ConfigStore> config;
     std::unique_ptr<ProfilesStore> store;
@@ -868,6 +885,14 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return w.server->state() == ServerState::running(); }, 15000));
         w.apply({anaState, benState, Window::reached(cy)}, shown);
         w.shoot(u"overview-running"_s);
+        w.firewall = FirewallView::blockedApp;
+        w.hub->stopFirewallWatch();
+        w.hub->startFirewallWatch();
+        QVERIFY(QTest::qWaitFor([&] { return w.hub->firewall() == FirewallView::blockedApp; }, 5000));
+        w.shoot(u"overview-firewall-blocked"_s);
+        w.hub->noteLocalNetwork(LocalNetworkState::off);
+        w.hub->setSelectedId(ana.id);
+        w.shoot(u"profile-local-network-off"_s);
     }
 
     // The real service: three profiles, a phone pairs with one and backs up;

@@ -87,7 +87,10 @@ bool FakePackageManager::handleMessage(const QDBusMessage& message, const QDBusC
             });
             return true;
         }
-        finishLater(path, refreshError);
+        if (refreshExit)
+            emitLater(path, QStringLiteral("Finished"), {*refreshExit, 10u});
+        else
+            finishLater(path, refreshError);
     } else if (method == QStringLiteral("GetUpdates")) {
         for (const QString& id : std::as_const(updates))
             emitLater(path, QStringLiteral("Package"), {5u, id, QString()});

@@ -41,6 +41,8 @@ public:
     std::optional<QString> installError;
     // Gives up both names instead of finishing the refresh.
     bool vanishOnRefresh = false;
+    // Ends the refresh with this exit code and no error details.
+    std::optional<uint> refreshExit;
 
     // Every transaction method called, in order.
     QList<Call> calls;

@@ -153,32 +153,42 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("updates");
         QTest::addColumn<std::optional<QString>>("refreshError");
         QTest::addColumn<bool>("vanish");
+        QTest::addColumn<std::optional<uint>>("exit");
         QTest::addColumn<int>("phase");
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("language");
         const QString en = QStringLiteral("en");
         const QString es = QStringLiteral("es");
-        QTest::newRow("a newer version") << QStringList{kOther, kNewer} << std::optional<QString>() << false
+        const std::optional<uint> noExit;
+        QTest::newRow("a newer version") << QStringList{kOther, kNewer} << std::optional<QString>() << false << noExit
                                          << int(Phase::available)
                                          << QStringLiteral("1.3.0") << QString() << en;
-        QTest::newRow("only other packages") << QStringList{kOther} << std::optional<QString>() << false
+        QTest::newRow("only other packages") << QStringList{kOther} << std::optional<QString>() << false << noExit
                                              << int(Phase::upToDate)
                                              << QString() << QString() << en;
         // The manager's own words, in the language it was asked for.
         QTest::newRow("the lists cannot be refreshed")
             << QStringList{kNewer} << std::optional<QString>(QStringLiteral("cannot reach the mirror")) << false
-            << int(Phase::checkFailed) << QString() << QStringLiteral("cannot reach the mirror") << en;
+            << noExit << int(Phase::checkFailed) << QString() << QStringLiteral("cannot reach the mirror") << en;
         QTest::newRow("es: the lists cannot be refreshed")
             << QStringList{kNewer} << std::optional<QString>(QStringLiteral("no se puede acceder al servidor"))
-            << false << int(Phase::checkFailed) << QString() << QStringLiteral("no se puede acceder al servidor")
-            << es;
+            << false << noExit << int(Phase::checkFailed) << QString()
+            << QStringLiteral("no se puede acceder al servidor") << es;
         QTest::newRow("the manager goes away during the refresh")
-            << QStringList{kNewer} << std::optional<QString>() << true << int(Phase::checkFailed) << QString()
-            << QStringLiteral("the package manager went away") << en;
+            << QStringList{kNewer} << std::optional<QString>() << true << noExit << int(Phase::checkFailed)
+            << QString() << QStringLiteral("the package manager went away") << en;
         QTest::newRow("es: the manager goes away during the refresh")
-            << QStringList{kNewer} << std::optional<QString>() << true << int(Phase::checkFailed) << QString()
-            << QStringLiteral("el gestor de paquetes se cerró") << es;
+            << QStringList{kNewer} << std::optional<QString>() << true << noExit << int(Phase::checkFailed)
+            << QString() << QStringLiteral("el gestor de paquetes se cerró") << es;
+        // The Hub's own words when the manager stops without saying why.
+        QTest::newRow("the manager stops without details")
+            << QStringList{kNewer} << std::optional<QString>() << false << std::optional<uint>(3u)
+            << int(Phase::checkFailed) << QString() << QStringLiteral("the package manager stopped (exit 3)") << en;
+        QTest::newRow("es: the manager stops without details")
+            << QStringList{kNewer} << std::optional<QString>() << false << std::optional<uint>(3u)
+            << int(Phase::checkFailed) << QString() << QStringLiteral("el gestor de paquetes se detuvo (código 3)")
+            << es;
     }
 
     void checkFindsWhatTheManagerSays()
@@ -186,6 +196,7 @@ private Q_SLOTS:
         QFETCH(QStringList, updates);
         QFETCH(std::optional<QString>, refreshError);
         QFETCH(bool, vanish);
+        QFETCH(std::optional<uint>, exit);
         QFETCH(int, phase);
         QFETCH(QString, version);
         QFETCH(QString, error);
@@ -194,6 +205,7 @@ private Q_SLOTS:
         m_fake->updates = updates;
         m_fake->refreshError = refreshError;
         m_fake->vanishOnRefresh = vanish;
+        m_fake->refreshExit = exit;
         const auto control = startedControl();
         QVERIFY(control);
         QSignalSpy progress(control.get(), &Updates::progressChanged);
@@ -205,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(control->progress().version, version);
         QCOMPARE(control->progress().error, error);
         QCOMPARE(m_fake->count(QStringLiteral("RefreshCache")), 1);
-        QCOMPARE(m_fake->count(QStringLiteral("GetUpdates")), refreshError || vanish ? 0 : 1);
+        QCOMPARE(m_fake->count(QStringLiteral("GetUpdates")), refreshError || vanish || exit ? 0 : 1);
         // Asked by the user: the system may ask for a password; and in the
         // Hub's language.
         const QStringList hints = m_fake->calls.last().hints;

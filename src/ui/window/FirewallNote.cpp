@@ -14,7 +14,7 @@
 FirewallNote::FirewallNote(const QString& text, QWidget* parent)
     : TintBox(Aurora::ember, parent)
     , m_text(new HubLabel(13, QFont::Normal, Aurora::paper))
-    , m_open(new QuietButton(Loc::t(QStringLiteral("Open Network Settings")), {.color = Aurora::ember, .height = 32}))
+    , m_open(new QuietButton(Loc::t(QStringLiteral("Open Network Settings")), {.color = Aurora::ember}))
 {
     m_text->setText(text);
     auto* layout = new QHBoxLayout(this);

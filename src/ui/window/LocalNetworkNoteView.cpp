@@ -23,7 +23,7 @@ LocalNetworkNoteView::LocalNetworkNoteView(std::function<void()> onHide, QWidget
         "your phone won't be able to find it again by itself.")));
     auto* how = new HubLabel(12.5, QFont::Normal, Aurora::paperSoft);
     how->setText(Loc::t(QStringLiteral("In your network settings, allow Pelorin Hub to use the local network.")));
-    auto* open = new QuietButton(Loc::t(QStringLiteral("Open Network Settings")), {.color = Aurora::ember, .height = 32});
+    auto* open = new QuietButton(Loc::t(QStringLiteral("Open Network Settings")), {.color = Aurora::ember});
     const QString hide = Loc::t(QStringLiteral("Hide"));
     m_hide->setAccessibleName(hide);
     m_hide->setToolTip(hide);

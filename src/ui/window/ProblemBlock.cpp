@@ -29,7 +29,7 @@ ProblemBlock::ProblemBlock(const ProblemItem& item, std::function<void()> act, Q
     column->addLayout(heading);
     column->addWidget(description);
     if (item.problem.actionText && item.problem.action) {
-        m_action = new QuietButton(*item.problem.actionText, {.color = Aurora::paper, .height = 30});
+        m_action = new QuietButton(*item.problem.actionText, {.color = Aurora::paper});
         column->addSpacing(4);
         column->addWidget(m_action, 0, Qt::AlignLeft);
         connect(m_action, &QPushButton::clicked, this, std::move(act));
