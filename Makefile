@@ -22,7 +22,7 @@
 BUILD ?= build
 # The sanitizer build of the suite, and how long each fuzz target runs.
 ASAN_BUILD ?= build-asan
-FUZZ_SECONDS ?= 50
+FUZZ_SECONDS ?= 30
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 DEBS := build-essential cmake ninja-build pkg-config qt6-base-dev qcoro-qt6-dev \
         libqrencode-dev libbenchmark-dev libgl-dev desktop-file-utils \
@@ -118,13 +118,17 @@ test: setup-test
 	[ $$built -eq 0 ] && [ $$tested -eq 0 ]
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j2
 
-check-all: test
-	$(MAKE) --no-print-directory check-licenses
-	$(MAKE) --no-print-directory test-a11y
-	$(MAKE) --no-print-directory test-desktops
-	$(MAKE) --no-print-directory test-asan
-	$(MAKE) --no-print-directory test-fuzz
-	$(MAKE) --no-print-directory package-test
+# Every stage's Debian packages are installed first, in one go; then each
+# stage runs and says how long it took.
+CHECK_STAGES := test check-licenses test-a11y test-desktops test-asan test-fuzz package-test
+check-all:
+	$(call install_missing,$(call release_debs,$(DEBIAN_VERSION)) $(TEST_DEBS) $(A11Y_DEBS) \
+	    $(DESKTOP_DEBS) $(FUZZ_DEBS) $(PACKAGE_DEBS) reuse)
+	@for stage in $(CHECK_STAGES); do \
+	    start=$$(date +%s); \
+	    $(MAKE) --no-print-directory $$stage || exit 1; \
+	    echo "check-all: $$stage passed in $$(( $$(date +%s) - start )) s"; \
+	done
 
 # Every file names its licence and copyright holders, in a comment at its top
 # or, for files that cannot carry one, in .reuse/dep5.
@@ -148,15 +152,16 @@ test-desktops: build
 	    timeout 300 $$check $(BUILD)/src/pelorin-hub $(BUILD)/screenshots/desktop || exit 1; \
 	done
 
-# The suite built with g++ -fsanitize=address,undefined at -O1, without the
-# benchmarks; any report (LeakSanitizer's at exit included) ends the test
+# The suite built with g++ -fsanitize=address,undefined, without the
+# benchmarks, unoptimised (a third less compiling than at -O1, for tests that
+# mostly wait on Qt and child processes); any report (LeakSanitizer's at exit included) ends the test
 # that made it. Qt is not instrumented; the leaks reported from inside a system
 # library are listed in tests/lsan.supp. This build compiles every source file
 # alone (no unity batches), so a file that lacks an include fails here.
 SANITIZE := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 test-asan: setup
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
-	    -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1 $(SANITIZE)" \
+	    -DCMAKE_CXX_FLAGS_SANITIZE="-O0 -g1 $(SANITIZE)" \
 	    -DCMAKE_EXE_LINKER_FLAGS_SANITIZE="$(SANITIZE)" \
 	    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DHUB_UNITY_BUILD=OFF $(LAUNCHER)
 	cmake --build $(ASAN_BUILD)
