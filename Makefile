@@ -118,12 +118,13 @@ test: setup-test
 	[ $$built -eq 0 ] && [ $$tested -eq 0 ]
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j2
 
-# Every stage's Debian packages are installed first, in one go; then each
-# stage runs and says how long it took.
+# Every stage's Debian packages are installed first, in one go (the
+# desktops' without their recommends, as test-desktops does); then each stage runs and says how long it took.
 CHECK_STAGES := test check-licenses test-a11y test-desktops test-asan test-fuzz package-test
 check-all:
 	$(call install_missing,$(call release_debs,$(DEBIAN_VERSION)) $(TEST_DEBS) $(A11Y_DEBS) \
-	    $(DESKTOP_DEBS) $(FUZZ_DEBS) $(PACKAGE_DEBS) reuse)
+	    $(FUZZ_DEBS) $(PACKAGE_DEBS) reuse)
+	$(call install_missing,$(DESKTOP_DEBS),--no-install-recommends)
 	@for stage in $(CHECK_STAGES); do \
 	    start=$$(date +%s); \
 	    $(MAKE) --no-print-directory $$stage || exit 1; \
