@@ -119,7 +119,8 @@ test: setup-test
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j2
 
 # Every stage's Debian packages are installed first, in one go (the
-# desktops' without their recommends, as test-desktops does); then each stage runs and says how long it took.
+# desktops' without their recommends, as test-desktops does); then each
+# stage runs and says how long it took.
 CHECK_STAGES := test check-licenses test-a11y test-desktops test-asan test-fuzz package-test
 check-all:
 	$(call install_missing,$(call release_debs,$(DEBIAN_VERSION)) $(TEST_DEBS) $(A11Y_DEBS) \
