@@ -13,6 +13,7 @@ const migrate = require('./migrate');
 const OVERDUE_MS = 7 * 24 * 3600 * 1000; // backup_overdue: no backup for 7 days
 const OFFERED_WINDOW_MS = 30 * 24 * 3600 * 1000; // a phone "still has" a file it offered in 30 days
 const OFFERED_FRESH_MS = 24 * 3600 * 1000; // an offered mark younger than this is not written again
+const CLOCK_EVERY = 8; // a time-bounded check looks at the clock after this many hashes
 // Errors that say the database cannot be written: it is then opened read-only, as it is.
 const CANNOT_WRITE = /^SQLITE_(READONLY|FULL|IOERR|PERM|CANTOPEN)/;
 
@@ -385,23 +386,35 @@ class Store {
    * checks write nothing. The marks of damaged files are always renewed: they
    * decide between "waiting" and "gone".
    */
-  check(hashes) {
+  check(hashes) { return this.checkUntil(hashes, null).need; }
+
+  /**
+   * check() of the first hashes of `hashes`, in one transaction, until the
+   * clock (process.hrtime.bigint()) passes `until` (null: all of them; at
+   * least one is always taken): returns the ones needed and how many it took.
+   */
+  checkUntil(hashes, until) {
     const now = Date.now();
     const stale = now - OFFERED_FRESH_MS;
     const nowSec = Math.floor(now / 1000);
     const need = [];
     const mark = [];
+    let taken = 0;
     this.db.transaction(() => {
-      for (const sha of hashes) {
+      while (taken < hashes.length) {
+        const sha = hashes[taken++];
         const f = this.q.offeredState.get(sha);
-        if (!f) { need.push(sha); continue; }
-        const marked = Math.max(f.offered_at ? Date.parse(f.offered_at) : 0, (f.offered_sec || 0) * 1000);
-        if (marked < stale || f.damaged_at) mark.push(f.id);
-        if (f.damaged_at || f.missing_at) need.push(sha);
+        if (!f) need.push(sha);
+        else {
+          const marked = Math.max(f.offered_at ? Date.parse(f.offered_at) : 0, (f.offered_sec || 0) * 1000);
+          if (marked < stale || f.damaged_at) mark.push(f.id);
+          if (f.damaged_at || f.missing_at) need.push(sha);
+        }
+        if (until !== null && taken % CLOCK_EVERY === 0 && process.hrtime.bigint() > until) break;
       }
       if (mark.length > 0) this.q.offered.run({ ids: JSON.stringify(mark), at: nowSec });
     })();
-    return need;
+    return { need, taken };
   }
 
   nextToVerify(olderThanMs) { return this.q.nextToVerify.get(iso(Date.now() - olderThanMs)) || null; }

@@ -55,6 +55,35 @@ test('the check answers what is needed and writes only stale offered marks', (t)
   assert.equal(changes(store) - again, 0, 'a second check the same day writes nothing');
 });
 
+test('a check taken a piece at a time answers and marks as one check does', (t) => {
+  // Two alike libraries: fresh, stale, damaged and missing marks, and hashes the library does not hold, mixed.
+  const offers = (store) => store.db.prepare('SELECT file_id FROM offers ORDER BY file_id').pluck().all();
+  const [whole, pieces] = [storeWithFiles(t, 40), storeWithFiles(t, 40)];
+  const list = [];
+  for (let i = 0; i < 50; i++) list.push(i % 5 === 4 ? sha(`unknown ${i}`) : sha(`f${i % 40}`));
+  for (const store of [whole, pieces]) {
+    store.db.prepare("UPDATE files SET offered_at = ? WHERE id % 3 = 0").run(iso(Date.now() - OFFERED_FRESH_MS - 60_000));
+    store.markDamaged(store.fileBySha(sha('f7')).id);
+    store.markMissing(store.fileBySha(sha('f12')).id);
+  }
+
+  const need = whole.check(list);
+  const pieceNeed = [];
+  let rest = list;
+  let count = 0;
+  while (rest.length > 0) {
+    const part = pieces.checkUntil(rest, 0n); // the clock long past: the least a piece takes
+    assert.ok(part.taken > 0 && part.taken < 10, `a piece of ${part.taken}`);
+    pieceNeed.push(...part.need);
+    rest = rest.slice(part.taken);
+    count++;
+  }
+  assert.ok(count > 5, `${count} pieces`);
+  assert.deepEqual(pieceNeed, need);
+  assert.deepEqual(need.slice(0, 3), [sha('unknown 4'), sha('f7'), sha('unknown 9')]);
+  assert.deepEqual(offers(pieces), offers(whole), 'the same marks written');
+});
+
 test('missing files leave the verification queue', (t) => {
   const store = storeWithFiles(t, 3);
   const ids = [0, 1, 2].map((i) => store.fileBySha(sha(`f${i}`)).id);
