@@ -2,10 +2,11 @@
 // SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Backup service at library scale (see library-scale.sh). Grows one library
-// through the phone API (runs of 1,000 small distinct files, Expect:
-// 100-continue, dates over five years) to each size asked, and at each size
-// measures, in the service's own CPU time (all its threads, from
-// /proc/<pid>/task/*/schedstat):
+// through the phone API (BENCH_PHONES phones at once, each sending runs of up to
+// 1,000 small distinct files, Expect: 100-continue, dates over five years) to
+// each size asked, and at each size measures uploads per second on the way,
+// start-up, memory at rest and the database's size, and, in the service's own
+// CPU time (all its threads, from /proc/<pid>/task/*/schedstat):
 //   - one Hub pass (the requests the Hub makes for one profile: stats,
 //     devices, activity, damaged, preview status) just after a change of the
 //     database, as every pass the Hub makes reads a library that changed, and
@@ -16,9 +17,9 @@
 //     run of median CPU of five and of three);
 //   - finishing a run;
 //   - the first and the oldest gallery page (CPU, HTML size);
-//   - the longest /health answer while Hub passes run back to back, and while
-//     checks of 10,000 hashes do;
-//   - in those two stretches, the longest delay of the service's event loop and
+//   - /health's p50, p99 and longest answer with nothing else asked, while Hub
+//     passes run back to back, while checks of 10,000 hashes do, and both;
+//   - in those loaded stretches, the longest delay of the service's event loop and
 //     the longest stretch of its own work (measured inside the service by a
 //     preloaded watcher): how long /health waits, and how long it would wait
 //     on a machine with nothing else to run.
