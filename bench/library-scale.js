@@ -179,9 +179,10 @@ function loopStall(proc) {
   });
 }
 
-/** Waits until the port's library is open (its /health says ready). */
-async function waitReady(port) {
+/** Waits until the port's library is open (its /health says ready); fails if the service `proc` ends first. */
+async function waitReady(port, proc) {
   for (const end = Date.now() + 600_000; Date.now() < end;) {
+    if (proc.exitCode !== null || proc.signalCode !== null) throw new Error(`service ended (${proc.exitCode ?? proc.signalCode})`);
     try {
       const r = await req(port, 'GET', '/health');
       if (r.status === 200 && json(r).library === 'ready') return;
@@ -490,9 +491,9 @@ async function main() {
     const t0 = process.hrtime.bigint();
     proc = spawn(process.execPath, [...NODE_ARGS, '-r', loopWatch, 'server.js'], { cwd: SERVER_DIR, stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
       env: libraryEnv(root, port, key, librariesFile) });
-    await waitReady(port);
+    await waitReady(port, proc);
     const ms = Number(process.hrtime.bigint() - t0) / 1e6;
-    await waitReady(oneDayPort);
+    await waitReady(oneDayPort, proc);
     return ms;
   };
   const stopService = async () => {
@@ -525,6 +526,7 @@ async function main() {
         if (proc) await stopService();
         fillDirect(dbFile, phones[0], grown, size);
         grown = size;
+        save();
       }
       // Each phone backs up runs of up to 1,000 files, all phones at once, until the library holds `size`.
       const growPhone = async (phone) => {
