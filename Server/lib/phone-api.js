@@ -81,31 +81,39 @@ async function handle(ctx, req, res) {
 }
 
 /**
- * store.check() of the well-formed hashes of `list`, CHECK_TURN_MS of work at a
+ * store.check() of the well-formed hashes of `list`, a millisecond of work at a
  * time (each piece its own transaction) with the event loop free between
  * pieces, so that other requests (the Hub's /health among them) wait for one
- * piece at most, whatever the library's size.
+ * piece at most, whatever the library's size: first the look-ups, then the
+ * marks they call for, in the order of the files' rows (so that the pieces
+ * rewrite few pages, whatever the list's order).
  */
 async function checkInSlices(library, store, list) {
-  const nextTurn = () => new Promise((r) => setImmediate(r));
+  const nextTurn = async () => {
+    await new Promise((r) => setImmediate(r));
+    if (library.store !== store) throw new HttpError(503, 'library_unavailable');
+    return process.hrtime.bigint() + CHECK_TURN_NS;
+  };
   const need = [];
+  const mark = [];
   // The body was read in an I/O callback, after which an immediate runs before the loop looks for I/O again: a
   // second one lets the requests that came meanwhile in before the first piece.
   await nextTurn();
   let hashes = [];
   for (let i = 0; i < list.length || hashes.length > 0;) {
-    await nextTurn();
-    if (library.store !== store) throw new HttpError(503, 'library_unavailable');
-    const until = process.hrtime.bigint() + CHECK_TURN_NS;
+    const until = await nextTurn();
     if (hashes.length === 0) {
       hashes = list.slice(i, i + CHECK_SLICE).filter((h) => typeof h === 'string').map((h) => h.toLowerCase())
         .filter((h) => /^[0-9a-f]{64}$/.test(h));
       i += CHECK_SLICE;
     }
-    const part = store.checkUntil(hashes, until);
+    const part = store.lookUpUntil(hashes, until);
     need.push(...part.need);
+    mark.push(...part.mark);
     hashes = hashes.slice(part.taken);
   }
+  mark.sort((a, b) => a - b);
+  for (let i = 0; i < mark.length;) i += store.markOfferedUntil(mark.slice(i), await nextTurn());
   // And before the answer, so that it is not one stretch with the last piece.
   await nextTurn();
   return need;

@@ -68,20 +68,40 @@ test('a check taken a piece at a time answers and marks as one check does', (t) 
   }
 
   const need = whole.check(list);
+  // The clock long past: each piece takes the least it may.
+  const inPieces = (fn) => {
+    let count = 0;
+    for (let i = 0; i < list.length; count++) {
+      const taken = fn(i);
+      assert.ok(taken > 0 && taken < 10, `a piece of ${taken}`);
+      i += taken;
+    }
+    return count;
+  };
   const pieceNeed = [];
-  let rest = list;
-  let count = 0;
-  while (rest.length > 0) {
-    const part = pieces.checkUntil(rest, 0n); // the clock long past: the least a piece takes
-    assert.ok(part.taken > 0 && part.taken < 10, `a piece of ${part.taken}`);
+  const mark = [];
+  assert.ok(inPieces((i) => {
+    const part = pieces.lookUpUntil(list.slice(i), 0n);
     pieceNeed.push(...part.need);
-    rest = rest.slice(part.taken);
-    count++;
-  }
-  assert.ok(count > 5, `${count} pieces`);
+    mark.push(...part.mark);
+    return part.taken;
+  }) > 5);
   assert.deepEqual(pieceNeed, need);
   assert.deepEqual(need.slice(0, 3), [sha('unknown 4'), sha('f7'), sha('unknown 9')]);
+  assert.equal(offers(pieces).length, 0, 'looking up writes nothing');
+  mark.sort((a, b) => a - b);
+  for (let i = 0; i < mark.length;) i += pieces.markOfferedUntil(mark.slice(i), 0n);
   assert.deepEqual(offers(pieces), offers(whole), 'the same marks written');
+  assert.ok(offers(whole).length > 10);
+});
+
+test('a file removed between the check\'s look-up and its mark gets none', (t) => {
+  const store = storeWithFiles(t, 3);
+  store.db.prepare('UPDATE files SET offered_at = ?').run(iso(Date.now() - 2 * DAY));
+  const { mark } = store.lookUpUntil([sha('f0'), sha('f1')], null);
+  store.db.prepare('DELETE FROM files WHERE sha256 = ?').run(sha('f1'));
+  assert.equal(store.markOfferedUntil(mark, null), 2);
+  assert.deepEqual(store.db.prepare('SELECT file_id FROM offers').pluck().all(), [store.fileBySha(sha('f0')).id]);
 });
 
 test('missing files leave the verification queue', (t) => {
