@@ -2,10 +2,11 @@
 // SPDX-FileCopyrightText: Pelorin Hub contributors
 'use strict';
 // Backup service at library scale (see library-scale.sh). Grows one library
-// through the phone API (runs of 1,000 small distinct files, Expect:
-// 100-continue, dates over five years) to each size asked, and at each size
-// measures, in the service's own CPU time (all its threads, from
-// /proc/<pid>/task/*/schedstat):
+// through the phone API (BENCH_PHONES phones at once, each sending runs of up to
+// 1,000 small distinct files, Expect: 100-continue, dates over five years) to
+// each size asked, and at each size measures uploads per second on the way,
+// start-up, memory at rest and the database's size, and, in the service's own
+// CPU time (all its threads, from /proc/<pid>/task/*/schedstat):
 //   - one Hub pass (the requests the Hub makes for one profile: stats,
 //     devices, activity, damaged, preview status) just after a change of the
 //     database, as every pass the Hub makes reads a library that changed, and
@@ -16,9 +17,9 @@
 //     run of median CPU of five and of three);
 //   - finishing a run;
 //   - the first and the oldest gallery page (CPU, HTML size);
-//   - the longest /health answer while Hub passes run back to back, and while
-//     checks of 10,000 hashes do;
-//   - in those two stretches, the longest delay of the service's event loop and
+//   - /health's p50, p99 and longest answer with nothing else asked, while Hub
+//     passes run back to back, while checks of 10,000 hashes do, and both;
+//   - in those loaded stretches, the longest delay of the service's event loop and
 //     the longest stretch of its own work (measured inside the service by a
 //     preloaded watcher): how long /health waits, and how long it would wait
 //     on a machine with nothing else to run.
@@ -40,7 +41,10 @@ const SIZES = (process.env.BENCH_SIZES || '10000,100000').split(',').map(Number)
 const ONE_DAY_FILES = Number(process.env.BENCH_ONE_DAY_FILES || SIZES[SIZES.length - 1]);
 const REPEATS = Number(process.env.BENCH_REPEATS || 20);
 const WARM_PASSES = Number(process.env.BENCH_WARM_PASSES || 200);
-const PARALLEL = Number(process.env.BENCH_PARALLEL || 8);
+const PHONES = Number(process.env.BENCH_PHONES || 4);
+const PARALLEL = Number(process.env.BENCH_PARALLEL || 4); // uploads at a time, each phone
+const NODE_ARGS = (process.env.BENCH_SERVICE_NODE_ARGS || '').split(' ').filter(Boolean);
+const HEALTH_MS = Number(process.env.BENCH_HEALTH_MS || 10_000);
 const FILL = process.env.BENCH_FILL || 'api'; // or 'direct': rows written straight into the database
 const WORK = process.env.BENCH_DIR || fs.mkdtempSync(path.join(os.tmpdir(), 'pelorin-scale-'));
 const Database = require(path.join(SERVER_DIR, 'node_modules', 'better-sqlite3'));
@@ -56,7 +60,7 @@ function freePort() {
   });
 }
 
-const agent = new http.Agent({ keepAlive: true, maxSockets: PARALLEL + 2 });
+const agent = new http.Agent({ keepAlive: true, maxSockets: PHONES * PARALLEL + 4 });
 
 function req(port, method, p, options = {}) {
   return send(port, method, p, options).catch((e) => {
@@ -175,12 +179,26 @@ function loopStall(proc) {
   });
 }
 
-async function waitHealthy(port) {
-  for (let i = 0; i < 600; i++) {
-    try { if ((await req(port, 'GET', '/health')).status === 200) return; } catch { /* starting */ }
-    await new Promise((r) => setTimeout(r, 50));
+/** Waits until the port's library is open (its /health says ready); fails if the service `proc` ends first. */
+async function waitReady(port, proc) {
+  for (const end = Date.now() + 600_000; Date.now() < end;) {
+    if (proc.exitCode !== null || proc.signalCode !== null) throw new Error(`service ended (${proc.exitCode ?? proc.signalCode})`);
+    try {
+      const r = await req(port, 'GET', '/health');
+      if (r.status === 200 && json(r).library === 'ready') return;
+    } catch { /* starting */ }
+    await new Promise((r) => setTimeout(r, 10));
   }
   throw new Error('service did not start');
+}
+
+const rssMib = (pid) => Number(fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]) / 1024;
+
+/** The database's size on disk (with its write-ahead log), MiB. */
+function dbMib(dbFile) {
+  let bytes = 0;
+  for (const f of [dbFile, `${dbFile}-wal`]) { try { bytes += fs.statSync(f).size; } catch { /* no log */ } }
+  return bytes / 2 ** 20;
 }
 
 /** Fills a library's database with `count` files all taken on one day, through the service's own store. */
@@ -224,7 +242,6 @@ function fillDirect(dbFile, phone, from, size) {
         store.addFile({ sha256: sha, rel_path: `${taken.slice(0, 4)}/${taken.slice(5, 7)}/${name}`, size: 2_000_000 + (i % 5000) * 1000,
           media: i % 10 === 0 ? 'video' : 'photo', device_id: 'dbench', run_id: `rb${i - (i % 1000)}`, original_name: name,
           taken_at: taken, day: taken.slice(0, 10) });
-        phone.hashes.push(sha);
       }
     })();
   }
@@ -232,11 +249,16 @@ function fillDirect(dbFile, phone, from, size) {
 }
 
 class Phone {
-  constructor(port, libraryKey) { this.port = port; this.libraryKey = libraryKey; this.n = 0; this.hashes = []; }
+  /** Phone `index` of `count`; `state` ({key, n}) is what a resumed bench kept of it. */
+  constructor(port, libraryKey, index, count, state = {}) {
+    Object.assign(this, { port, libraryKey, index, count, key: state.key, n: state.n || 0 });
+  }
 
   async pair() {
-    this.key = json(await req(this.port, 'POST', '/phone/v1/pair', { key: this.libraryKey, json: { name: 'bench phone' } })).device_key;
+    this.key = json(await req(this.port, 'POST', '/phone/v1/pair', { key: this.libraryKey, json: { name: `bench phone ${this.index}` } })).device_key;
   }
+
+  state() { return { key: this.key, n: this.n }; }
 
   /** One run of up to 1,000 new small files, PARALLEL uploads at a time. */
   async run(count) {
@@ -245,14 +267,14 @@ class Phone {
     const worker = async () => {
       while (next < count) {
         next++;
-        const i = this.n++;
+        // The library's i-th file, counted over every phone: its date spread over five years.
+        const i = this.n++ * this.count + this.index;
         const body = Buffer.concat([Buffer.from(`bench file ${i} `), crypto.randomBytes(64)]);
         const sha = sha256(body);
         const taken = new Date(Date.UTC(2020, 0, 1) + (i * 7919 % 1826) * DAY + (i % 86400) * 1000).toISOString();
         const q = new URLSearchParams({ name: `IMG_${i}.JPG`, sha256: sha, taken_at: taken });
         const r = await req(this.port, 'PUT', `/phone/v1/runs/${run.run_id}/files?${q}`, { key: this.key, body, expect: true });
         if (r.status !== 201) throw new Error(`upload answered ${r.status} ${r.body}`);
-        this.hashes.push(sha);
       }
     };
     await Promise.all(Array.from({ length: PARALLEL }, worker));
@@ -292,8 +314,7 @@ async function measure(ctx, size) {
 
   // The check of 10,000 hashes, half known (spread over the whole library, as a phone's camera roll
   // is): marks fresh (a second check the same day), then a day old.
-  const step = Math.max(1, Math.floor(phone.hashes.length / 5000));
-  const known = phone.hashes.filter((_, i) => i % step === 0).slice(0, 5000);
+  const known = knownSpread(ctx.dbFile, 5000);
   const list = [...known, ...Array.from({ length: 5000 }, (_, i) => sha256(`unknown ${size} ${i}`))];
   const check = async () => {
     const io0 = io(pid);
@@ -356,35 +377,49 @@ async function measure(ctx, size) {
   out.gallery_oldest_cpu_ms = await cpuOf(pid, () => page(oldestPath), 10);
   out.gallery_oldest_kb = (await page(oldestPath)).body.length / 1000;
 
-  // The longest /health answer while Hub passes, each after a change, run back to back (on their own connection), and
-  // for comparison with nothing else asked (what the machine's own load adds).
-  out.health_longest_idle_ms = await longestHealth(port, 3000);
-  let running = true;
-  await loopStall(proc);
-  const passes = (async () => { let n = 0; while (running) { await change(); await pass(); n++; } return n; })();
-  out.health_longest_ms = await longestHealth(port, 3000);
-  running = false;
-  out.passes_during_health = await passes;
-  ({ delayMs: out.loop_delay_during_passes_ms, busyMs: out.loop_busy_during_passes_ms } = await loopStall(proc));
-  // And while phones' checks of 10,000 hashes run back to back.
-  running = true;
-  const checks = (async () => {
+  // /health's answer times (p50, p99, longest) asked by a process of its own: with nothing else asked (what the
+  // machine's own load adds), while Hub passes, each after a change, run back to back (on their own connection),
+  // while phones' checks of 10,000 hashes run back to back, and while both do; with, in each loaded stretch, the
+  // longest delay of the service's event loop and the longest stretch of its own work.
+  Object.assign(out, prefixed('health_quiet', await healthTimes(port, HEALTH_MS)));
+  const passLoop = async (on) => { let n = 0; while (on.running) { await change(); await pass(); n++; } return n; };
+  const checkLoop = async (on) => {
     let n = 0;
-    while (running) { await req(port, 'POST', '/phone/v1/check', { key: phone.key, json: { sha256: list } }); n++; }
+    while (on.running) { await req(port, 'POST', '/phone/v1/check', { key: phone.key, json: { sha256: list } }); n++; }
     return n;
-  })();
-  out.health_longest_during_checks_ms = await longestHealth(port, 3000);
-  running = false;
-  out.checks_during_health = await checks;
-  ({ delayMs: out.loop_delay_during_checks_ms, busyMs: out.loop_busy_during_checks_ms } = await loopStall(proc));
+  };
+  for (const [name, loops] of [['passes', [passLoop]], ['checks', [checkLoop]], ['passes_checks', [passLoop, checkLoop]]]) {
+    await loopStall(proc);
+    const on = { running: true };
+    const counts = loops.map((loop) => loop(on));
+    Object.assign(out, prefixed(`health_during_${name}`, await healthTimes(port, HEALTH_MS)));
+    on.running = false;
+    out[`${name}_done_during_health`] = (await Promise.all(counts)).join('+');
+    const stall = await loopStall(proc);
+    out[`loop_delay_during_${name}_ms`] = stall.delayMs;
+    out[`loop_busy_during_${name}_ms`] = stall.busyMs;
+  }
   return out;
 }
 
+/** `count` hashes of the library's files, spread evenly over the whole of it. */
+function knownSpread(dbFile, count) {
+  const db = new Database(dbFile, { readonly: true });
+  const { n } = db.prepare('SELECT max(id) AS n FROM files').get();
+  const step = Math.max(1, Math.floor(n / count));
+  const known = db.prepare('SELECT sha256 FROM files WHERE id % ? = 0 LIMIT ?').pluck().all(step, count);
+  db.close();
+  return known;
+}
+
+const prefixed = (prefix, o) => Object.fromEntries(Object.entries(o).map(([k, v]) => [`${prefix}_${k}`, v]));
+
 /**
- * The longest /health answer over `forMs`, asked one after another on one kept-alive connection by a
- * process of its own (this one is busy sending the load, which would add its own stalls to the figure).
+ * /health's answer times over `forMs` (p50, p99 and longest, ms, and how many), asked one after another on one
+ * kept-alive connection by a process of its own (this one is busy sending the load, which would add its own
+ * stalls to the figures).
  */
-async function longestHealth(port, forMs) {
+async function healthTimes(port, forMs) {
   const poller = spawn(process.execPath, ['-e', `
     const http = require('node:http');
     const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
@@ -393,21 +428,23 @@ async function longestHealth(port, forMs) {
         .on('error', reject);
     });
     (async () => {
-      let longest = 0;
+      const times = [];
       const end = Date.now() + ${forMs};
       while (Date.now() < end) {
         const t0 = process.hrtime.bigint();
         await get();
-        longest = Math.max(longest, Number(process.hrtime.bigint() - t0) / 1e6);
+        times.push(Number(process.hrtime.bigint() - t0) / 1e6);
         await new Promise((r) => setTimeout(r, 2));
       }
       agent.destroy();
-      console.log(longest);
+      console.log(JSON.stringify(times));
     })();`], { stdio: ['ignore', 'pipe', 'inherit'] });
   let out = '';
   poller.stdout.on('data', (c) => { out += c; });
   await new Promise((r) => poller.on('exit', r));
-  return Number(out.trim());
+  const times = JSON.parse(out).sort((a, b) => a - b);
+  const at = (q) => times[Math.min(times.length - 1, Math.ceil(q * times.length) - 1)];
+  return { p50_ms: at(0.5), p99_ms: at(0.99), max_ms: times[times.length - 1], n: times.length };
 }
 
 async function measureOneDay(pid, port, key) {
@@ -426,28 +463,38 @@ async function measureOneDay(pid, port, key) {
 }
 
 async function main() {
-  console.log(`work folder ${WORK}, service ${SERVER_DIR}, sizes ${SIZES.join(', ')}`);
+  console.log(`work folder ${WORK}, service ${SERVER_DIR}, sizes ${SIZES.join(', ')}, ${PHONES} phones x ${PARALLEL} uploads`);
   const root = path.join(WORK, 'library');
   const oneDay = path.join(WORK, 'one-day');
   fs.mkdirSync(root, { recursive: true });
-  const tFill = Date.now();
-  fillOneDay(oneDay, ONE_DAY_FILES);
-  console.log(`one-day library: ${ONE_DAY_FILES} files written into its database in ${Date.now() - tFill} ms`);
-  const oneDayKey = crypto.randomBytes(32).toString('hex');
-  fs.writeFileSync(path.join(oneDay, '.pelorin', 'server-secrets.json'), JSON.stringify({ apiToken: oneDayKey }), { mode: 0o600 });
+  // What a kept BENCH_DIR's library already holds (its key, phones and size): the bench goes on growing it from there.
+  const stateFile = path.join(WORK, 'state.json');
+  const kept = fs.existsSync(stateFile) ? JSON.parse(fs.readFileSync(stateFile, 'utf8')) : null;
+  if (kept && kept.fill !== FILL) throw new Error(`${WORK} was filled ${kept.fill}, not ${FILL}`);
+  if (!fs.existsSync(path.join(oneDay, '.pelorin', 'app.db'))) {
+    const tFill = Date.now();
+    fillOneDay(oneDay, ONE_DAY_FILES);
+    console.log(`one-day library: ${ONE_DAY_FILES} files written into its database in ${Date.now() - tFill} ms`);
+    fs.writeFileSync(path.join(oneDay, '.pelorin', 'server-secrets.json'), JSON.stringify({ apiToken: crypto.randomBytes(32).toString('hex') }), { mode: 0o600 });
+  }
+  const oneDayKey = JSON.parse(fs.readFileSync(path.join(oneDay, '.pelorin', 'server-secrets.json'), 'utf8')).apiToken;
   const [port, oneDayPort] = [await freePort(), await freePort()];
   const librariesFile = path.join(WORK, 'libraries.json');
   fs.writeFileSync(librariesFile, JSON.stringify({ version: 1, people: [{ id: 'one-day', name: 'One day', folder: oneDay, port: oneDayPort }] }));
-  const key = crypto.randomBytes(32).toString('hex');
+  const key = kept ? kept.key : crypto.randomBytes(32).toString('hex');
   const dbFile = path.join(root, '.pelorin', 'app.db');
   const loopWatch = path.join(WORK, 'loop-watch.js');
   fs.writeFileSync(loopWatch, LOOP_WATCH);
   let proc = null;
+  // Returns the start-up time: from the process's start to its library open.
   const startService = async () => {
-    proc = spawn(process.execPath, ['-r', loopWatch, 'server.js'], { cwd: SERVER_DIR, stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
+    const t0 = process.hrtime.bigint();
+    proc = spawn(process.execPath, [...NODE_ARGS, '-r', loopWatch, 'server.js'], { cwd: SERVER_DIR, stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
       env: libraryEnv(root, port, key, librariesFile) });
-    await waitHealthy(port);
-    await waitHealthy(oneDayPort);
+    await waitReady(port, proc);
+    const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+    await waitReady(oneDayPort, proc);
+    return ms;
   };
   const stopService = async () => {
     if (proc.exitCode !== null || proc.signalCode !== null) return;
@@ -458,29 +505,54 @@ async function main() {
   };
   const results = [];
   try {
-    const phone = new Phone(port, key);
+    // (A run cut short by a stopped bench left fewer files than it counted: the library's own count is taken.)
+    let grown = kept ? new Database(dbFile, { readonly: true }).prepare('SELECT count(*) FROM files').pluck().get() : 0;
+    const phones = Array.from({ length: FILL === 'api' ? PHONES : 1 },
+      (_, i) => new Phone(port, key, i, PHONES, kept ? kept.phones[i] : {}));
+    if (kept && kept.phones.length !== phones.length) throw new Error(`${WORK} was grown by ${kept.phones.length} phones`);
+    const save = () => {
+      fs.writeFileSync(`${stateFile}.new`, JSON.stringify({ fill: FILL, key, grown, phones: phones.map((p) => p.state()) }), { mode: 0o600 });
+      fs.renameSync(`${stateFile}.new`, stateFile);
+    };
     if (FILL === 'api') {
       await startService();
-      await phone.pair();
+      for (const phone of phones) if (!phone.key) await phone.pair();
+      save();
     }
-    let grown = 0;
-    const tGrow = Date.now();
     for (const size of SIZES) {
+      if (size < grown) continue;
+      const [from, tGrow] = [grown, Date.now()];
       if (FILL === 'direct') {
         if (proc) await stopService();
-        fillDirect(dbFile, phone, grown, size);
+        fillDirect(dbFile, phones[0], grown, size);
         grown = size;
-        await startService();
+        save();
       }
-      while (grown < size) {
-        const n = Math.min(1000, size - grown);
-        await phone.finish(await phone.run(n));
-        grown += n;
-      }
+      // Each phone backs up runs of up to 1,000 files, all phones at once, until the library holds `size`.
+      const growPhone = async (phone) => {
+        while (grown < size) {
+          const n = Math.min(1000, Math.ceil((size - grown) / PHONES));
+          grown += n;
+          await phone.finish(await phone.run(n));
+          save();
+        }
+      };
+      const progress = setInterval(() => console.log(`  ${grown} files, ${((grown - from) / ((Date.now() - tGrow) / 1000)).toFixed(0)} uploads/s (load ${os.loadavg()[0].toFixed(1)})`), 60_000);
+      await Promise.all(phones.map(growPhone)).finally(() => clearInterval(progress));
       const secs = (Date.now() - tGrow) / 1000;
-      console.log(`grown to ${grown} files ${FILL === 'api' ? 'through the phone API' : 'straight into the database'} (${Math.round(grown / secs)} files/s)`);
-      results.push(await measure({ pid: proc.pid, proc, port, key, phone, dbFile }, size));
-      console.log(JSON.stringify(results[results.length - 1]));
+      const out = { files: size, load: os.loadavg()[0] };
+      if (grown > from) out[FILL === 'api' ? 'uploads_per_s' : 'direct_rows_per_s'] = (grown - from) / secs;
+      console.log(`grown to ${grown} files ${FILL === 'api' ? 'through the phone API' : 'straight into the database'} in ${secs.toFixed(0)} s (load ${os.loadavg()[0].toFixed(1)})`);
+      // Start-up and memory at rest, of a service started on the library as it now is.
+      if (proc) await stopService();
+      out.startup_ms = await startService();
+      await new Promise((r) => setTimeout(r, 3000));
+      out.idle_rss_mib = rssMib(proc.pid);
+      out.db_mib = dbMib(dbFile);
+      Object.assign(out, await measure({ pid: proc.pid, proc, port, key, phone: phones[0], dbFile }, size));
+      out.load_after = os.loadavg()[0];
+      results.push(out);
+      console.log(JSON.stringify(out));
     }
     results.push(await measureOneDay(proc.pid, oneDayPort, oneDayKey));
   } finally {

@@ -28,7 +28,9 @@ function watchBody(req, { minBytesPerSec, windowMs }) {
     socket.destroy();
   }, windowMs);
   timer.unref();
-  socket.once('close', () => clearInterval(timer));
+  // On the request, not its connection: a kept-alive connection carries many requests, and a listener on it for
+  // each would keep every one of them (and its headers) until the connection closes.
+  req.once('close', () => clearInterval(timer));
 }
 
 module.exports = { watchBody };

@@ -24,7 +24,8 @@ const { logger } = require('./log');
 
 const VIDEO_EXT = new Set(['mov', 'mp4', 'm4v', '3gp', 'avi', 'mkv', 'webm', 'hevc', 'mts']);
 const MAX_CHECK = 10_000;
-const CHECK_SLICE = 500; // hashes looked up in one go (a few milliseconds at 100,000 files)
+const CHECK_SLICE = 500; // hashes checked for form at a time, and the pieces of the check's answer
+const CHECK_TURN_NS = 1_000_000n; // the check's work between two looks at the event loop: 1 ms
 const KEEP_REFUSED_PER_PHONE = 20; // older "unauthorized" runs of a phone are dropped
 
 const refusals = new RefusalLimiter();
@@ -80,24 +81,40 @@ async function handle(ctx, req, res) {
 }
 
 /**
- * store.check() of the well-formed hashes of `list`, a slice at a time with the
- * event loop free between slices, so that other requests (the Hub's /health
- * among them) wait for one slice at most.
+ * store.check() of the well-formed hashes of `list`, a millisecond of work at a
+ * time (each piece its own transaction) with the event loop free between
+ * pieces, so that other requests (the Hub's /health among them) wait for one
+ * piece at most, whatever the library's size: first the look-ups, then the
+ * marks they call for, in the order of the files' rows (so that the pieces
+ * rewrite few pages, whatever the list's order).
  */
 async function checkInSlices(library, store, list) {
-  const nextTurn = () => new Promise((r) => setImmediate(r));
-  const need = [];
-  // The body was read in an I/O callback, after which an immediate runs before the loop looks for I/O again: a
-  // second one lets the requests that came meanwhile in before the first slice.
-  await nextTurn();
-  for (let i = 0; i < list.length; i += CHECK_SLICE) {
-    await nextTurn();
+  const nextTurn = async () => {
+    await new Promise((r) => setImmediate(r));
     if (library.store !== store) throw new HttpError(503, 'library_unavailable');
-    const hashes = list.slice(i, i + CHECK_SLICE).filter((h) => typeof h === 'string').map((h) => h.toLowerCase())
-      .filter((h) => /^[0-9a-f]{64}$/.test(h));
-    need.push(...store.check(hashes));
+    return process.hrtime.bigint() + CHECK_TURN_NS;
+  };
+  const need = [];
+  const mark = [];
+  // The body was read in an I/O callback, after which an immediate runs before the loop looks for I/O again: a
+  // second one lets the requests that came meanwhile in before the first piece.
+  await nextTurn();
+  let hashes = [];
+  for (let i = 0; i < list.length || hashes.length > 0;) {
+    const until = await nextTurn();
+    if (hashes.length === 0) {
+      hashes = list.slice(i, i + CHECK_SLICE).filter((h) => typeof h === 'string').map((h) => h.toLowerCase())
+        .filter((h) => /^[0-9a-f]{64}$/.test(h));
+      i += CHECK_SLICE;
+    }
+    const part = store.lookUpUntil(hashes, until);
+    need.push(...part.need);
+    mark.push(...part.mark);
+    hashes = hashes.slice(part.taken);
   }
-  // And before the answer, so that it is not one stretch with the last slice.
+  mark.sort((a, b) => a - b);
+  for (let i = 0; i < mark.length;) i += store.markOfferedUntil(mark.slice(i), await nextTurn());
+  // And before the answer, so that it is not one stretch with the last piece.
   await nextTurn();
   return need;
 }

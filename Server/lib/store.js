@@ -13,6 +13,7 @@ const migrate = require('./migrate');
 const OVERDUE_MS = 7 * 24 * 3600 * 1000; // backup_overdue: no backup for 7 days
 const OFFERED_WINDOW_MS = 30 * 24 * 3600 * 1000; // a phone "still has" a file it offered in 30 days
 const OFFERED_FRESH_MS = 24 * 3600 * 1000; // an offered mark younger than this is not written again
+const CLOCK_EVERY = 8; // a time-bounded check looks at the clock after this many hashes
 // Errors that say the database cannot be written: it is then opened read-only, as it is.
 const CANNOT_WRITE = /^SQLITE_(READONLY|FULL|IOERR|PERM|CANTOPEN)/;
 
@@ -194,8 +195,8 @@ class Store {
       restored: p(`UPDATE files SET rel_path = @rel_path, size = @size, media = @media, device_id = @device_id, run_id = @run_id,
                      original_name = @original_name, taken_at = @taken_at, day = @day, added_at = @now, verified_at = @now,
                      offered_at = @now, damaged_at = NULL, missing_at = NULL WHERE id = @id AND missing_at IS NOT NULL`),
-      // The marks of a slice of the check in one statement (`ids` a JSON array; WHERE true lets the upsert parse).
-      offered: p(`INSERT INTO offers (file_id, at) SELECT value, @at FROM json_each(@ids) WHERE true
+      // A file's offered mark, while the file is there (the WHERE also lets the upsert parse).
+      offered: p(`INSERT INTO offers (file_id, at) SELECT id, ? FROM files WHERE id = ?
                   ON CONFLICT (file_id) DO UPDATE SET at = excluded.at`),
       // Every file is verified when it arrives, so verified_at is always set: a seek in the queue of present files.
       nextToVerify: p(`SELECT id, sha256, rel_path, size FROM files WHERE verified_at < ? AND missing_at IS NULL
@@ -386,22 +387,55 @@ class Store {
    * decide between "waiting" and "gone".
    */
   check(hashes) {
-    const now = Date.now();
-    const stale = now - OFFERED_FRESH_MS;
-    const nowSec = Math.floor(now / 1000);
+    const { need, mark } = this.lookUpUntil(hashes, null);
+    this.markOfferedUntil(mark.sort((x, y) => x - y), null);
+    return need;
+  }
+
+  /**
+   * The check's look-ups, of the first hashes of `hashes`, in one read
+   * transaction, until the clock (process.hrtime.bigint()) passes `until`
+   * (null: all of them; at least one is always taken): returns the hashes
+   * needed, the ids of the files whose marks are to be written, and how many
+   * hashes it took.
+   */
+  lookUpUntil(hashes, until) {
+    const stale = Date.now() - OFFERED_FRESH_MS;
     const need = [];
     const mark = [];
+    let taken = 0;
     this.db.transaction(() => {
-      for (const sha of hashes) {
+      while (taken < hashes.length) {
+        const sha = hashes[taken++];
         const f = this.q.offeredState.get(sha);
-        if (!f) { need.push(sha); continue; }
-        const marked = Math.max(f.offered_at ? Date.parse(f.offered_at) : 0, (f.offered_sec || 0) * 1000);
-        if (marked < stale || f.damaged_at) mark.push(f.id);
-        if (f.damaged_at || f.missing_at) need.push(sha);
+        if (!f) need.push(sha);
+        else {
+          const marked = Math.max(f.offered_at ? Date.parse(f.offered_at) : 0, (f.offered_sec || 0) * 1000);
+          if (marked < stale || f.damaged_at) mark.push(f.id);
+          if (f.damaged_at || f.missing_at) need.push(sha);
+        }
+        if (until !== null && taken % CLOCK_EVERY === 0 && process.hrtime.bigint() > until) break;
       }
-      if (mark.length > 0) this.q.offered.run({ ids: JSON.stringify(mark), at: nowSec });
     })();
-    return need;
+    return { need, mark, taken };
+  }
+
+  /**
+   * Marks the first files of `ids` as offered now, in one transaction, until
+   * the clock passes `until` (as lookUpUntil); returns how many it took. Given
+   * in ascending order, the pieces of a long list each rewrite pages of their
+   * own. A file removed since its look-up gets no mark.
+   */
+  markOfferedUntil(ids, until) {
+    const at = Math.floor(Date.now() / 1000);
+    let taken = 0;
+    this.db.transaction(() => {
+      while (taken < ids.length) {
+        this.q.offered.run(at, ids[taken++]);
+        if (until !== null && taken % CLOCK_EVERY === 0 && process.hrtime.bigint() > until) break;
+      }
+    })();
+    return taken;
   }
 
   nextToVerify(olderThanMs) { return this.q.nextToVerify.get(iso(Date.now() - olderThanMs)) || null; }

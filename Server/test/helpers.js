@@ -44,7 +44,7 @@ function writeKey(folder, key, place = '.pelorin') {
   fs.writeFileSync(file, JSON.stringify({ apiToken: key, signedUrlSecret: token() }, null, 2), { mode: 0o600 });
 }
 
-function request(port, method, urlPath, { key, body, json, headers = {}, timeout = 10000 } = {}) {
+function request(port, method, urlPath, { key, body, json, headers = {}, timeout = 10000, agent = false } = {}) {
   return new Promise((resolve, reject) => {
     const h = { ...headers };
     if (key) h.Authorization = `Bearer ${key}`;
@@ -52,7 +52,7 @@ function request(port, method, urlPath, { key, body, json, headers = {}, timeout
     if (json !== undefined) { payload = Buffer.from(JSON.stringify(json)); h['Content-Type'] = 'application/json'; }
     else if (body !== undefined) payload = Buffer.isBuffer(body) ? body : Buffer.from(body);
     if (payload) h['Content-Length'] = payload.length;
-    const req = http.request({ host: '127.0.0.1', port, method, path: urlPath, headers: h, timeout, agent: false }, (res) => {
+    const req = http.request({ host: '127.0.0.1', port, method, path: urlPath, headers: h, timeout, agent }, (res) => {
       const chunks = [];
       res.on('data', (c) => chunks.push(c));
       res.on('end', () => {

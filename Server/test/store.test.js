@@ -55,6 +55,55 @@ test('the check answers what is needed and writes only stale offered marks', (t)
   assert.equal(changes(store) - again, 0, 'a second check the same day writes nothing');
 });
 
+test('a check taken a piece at a time answers and marks as one check does', (t) => {
+  // Two alike libraries: fresh, stale, damaged and missing marks, and hashes the library does not hold, mixed.
+  const offers = (store) => store.db.prepare('SELECT file_id FROM offers ORDER BY file_id').pluck().all();
+  const [whole, pieces] = [storeWithFiles(t, 40), storeWithFiles(t, 40)];
+  const list = [];
+  for (let i = 0; i < 50; i++) list.push(i % 5 === 4 ? sha(`unknown ${i}`) : sha(`f${i % 40}`));
+  for (const store of [whole, pieces]) {
+    store.db.prepare("UPDATE files SET offered_at = ? WHERE id % 3 = 0").run(iso(Date.now() - OFFERED_FRESH_MS - 60_000));
+    store.markDamaged(store.fileBySha(sha('f7')).id);
+    store.markMissing(store.fileBySha(sha('f12')).id);
+  }
+
+  const need = whole.check(list);
+  // The clock long past: each piece takes the least it may.
+  const inPieces = (fn) => {
+    let count = 0;
+    for (let i = 0; i < list.length; count++) {
+      const taken = fn(i);
+      assert.ok(taken > 0 && taken < 10, `a piece of ${taken}`);
+      i += taken;
+    }
+    return count;
+  };
+  const pieceNeed = [];
+  const mark = [];
+  assert.ok(inPieces((i) => {
+    const part = pieces.lookUpUntil(list.slice(i), 0n);
+    pieceNeed.push(...part.need);
+    mark.push(...part.mark);
+    return part.taken;
+  }) > 5);
+  assert.deepEqual(pieceNeed, need);
+  assert.deepEqual(need.slice(0, 3), [sha('unknown 4'), sha('f7'), sha('unknown 9')]);
+  assert.equal(offers(pieces).length, 0, 'looking up writes nothing');
+  mark.sort((a, b) => a - b);
+  for (let i = 0; i < mark.length;) i += pieces.markOfferedUntil(mark.slice(i), 0n);
+  assert.deepEqual(offers(pieces), offers(whole), 'the same marks written');
+  assert.ok(offers(whole).length > 10);
+});
+
+test('a file removed between the check\'s look-up and its mark gets none', (t) => {
+  const store = storeWithFiles(t, 3);
+  store.db.prepare('UPDATE files SET offered_at = ?').run(iso(Date.now() - 2 * DAY));
+  const { mark } = store.lookUpUntil([sha('f0'), sha('f1')], null);
+  store.db.prepare('DELETE FROM files WHERE sha256 = ?').run(sha('f1'));
+  assert.equal(store.markOfferedUntil(mark, null), 2);
+  assert.deepEqual(store.db.prepare('SELECT file_id FROM offers').pluck().all(), [store.fileBySha(sha('f0')).id]);
+});
+
 test('missing files leave the verification queue', (t) => {
   const store = storeWithFiles(t, 3);
   const ids = [0, 1, 2].map((i) => store.fileBySha(sha(`f${i}`)).id);
