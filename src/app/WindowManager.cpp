@@ -144,9 +144,17 @@ bool WindowManager::showTray(std::unique_ptr<TrayHost> host)
         // Also without a tray host: the icon shows when one comes.
         m_tray->show();
     }
+    if (m_trayHost->answered())
+        tellTrayMissing();
+    else
+        connect(m_trayHost.get(), &TrayHost::changed, this, &WindowManager::tellTrayMissing, Qt::SingleShotConnection);
+    return !m_hub.trayMissing();
+}
+
+void WindowManager::tellTrayMissing()
+{
     if (m_hub.trayMissing())
         qCInfo(hubLog).noquote() << "[Hub] this desktop shows no tray icon: the main window tells how to quit";
-    return !m_hub.trayMissing();
 }
 
 void WindowManager::bringForward(QWidget* window)

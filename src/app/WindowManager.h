@@ -61,6 +61,8 @@ protected:
 
 private:
     void bringForward(QWidget* window);
+    // Logs, once the tray host has answered, that the desktop shows no icon.
+    void tellTrayMissing();
     void quit();
 
     ConfigStore& m_config;
