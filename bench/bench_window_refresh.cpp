@@ -124,8 +124,6 @@ void withWindow(benchmark::State& state, const std::optional<QString>& selected,
 {
     setup->model->setSelectedId(selected);
     HubWindowView view({.hub = *setup->model,
-                        .config = setup->config,
-                        .store = setup->store,
                         .updates = setup->updates,
                         .showSetupWizard = {}});
     HubTheme::applyTo(&view);

@@ -26,9 +26,9 @@ WindowManager::WindowManager(ConfigStore& config, ServerController& server, std:
     , m_config(config)
     , m_server(server)
     , m_quit(quit ? std::move(quit) : std::function<void()>([] { QCoreApplication::quit(); }))
-    , m_setupCloseGuard(config, [this] { this->quit(); })
     , m_profiles(config)
     , m_hub(config, m_profiles, server)
+    , m_setupCloseGuard(m_hub, [this] { this->quit(); })
     , m_updates(makeSystemUpdates(config))
 {
     serveLibrariesOf(m_profiles, m_server, m_config);
@@ -83,8 +83,6 @@ void WindowManager::showMain()
         return;
     }
     auto* view = new HubWindowView({.hub = m_hub,
-                                    .config = m_config,
-                                    .store = m_profiles,
                                     .updates = *m_updates,
                                     .showSetupWizard = [this] { showSetupWizard(); },
                                     .isLaptop = PowerSourceSysfs::read(PowerSourceSysfs::defaultRoot()).hasBattery});
@@ -116,9 +114,6 @@ void WindowManager::showSetupWizard()
         self->showMain();
     };
     auto* wizard = new SetupWizardView({.hub = m_hub,
-                                        .config = m_config,
-                                        .store = m_profiles,
-                                        .server = m_server,
                                         .isLaptop = PowerSourceSysfs::read(PowerSourceSysfs::defaultRoot()).hasBattery,
                                         .appActive = QGuiApplication::applicationState() == Qt::ApplicationActive,
                                         .onFinish = finish});
@@ -137,16 +132,24 @@ bool WindowManager::showTray(std::unique_ptr<TrayHost> host)
 {
     if (!m_tray) {
         m_trayHost = host ? std::move(host) : std::make_unique<DesktopTrayHost>();
-        m_tray = new HubTray(m_config, m_server, m_hub, *m_updates,
+        m_tray = new HubTray(m_hub, *m_updates,
                              {.showMain = [this] { showMain(); },
                               .quit = [this] { quit(); }},
                              *m_trayHost, this);
         // Also without a tray host: the icon shows when one comes.
         m_tray->show();
     }
+    if (m_trayHost->answered())
+        tellTrayMissing();
+    else
+        connect(m_trayHost.get(), &TrayHost::changed, this, &WindowManager::tellTrayMissing, Qt::SingleShotConnection);
+    return !m_hub.trayMissing();
+}
+
+void WindowManager::tellTrayMissing()
+{
     if (m_hub.trayMissing())
         qCInfo(hubLog).noquote() << "[Hub] this desktop shows no tray icon: the main window tells how to quit";
-    return !m_hub.trayMissing();
 }
 
 void WindowManager::bringForward(QWidget* window)

@@ -61,14 +61,16 @@ protected:
 
 private:
     void bringForward(QWidget* window);
+    // Logs, once the tray host has answered, that the desktop shows no icon.
+    void tellTrayMissing();
     void quit();
 
     ConfigStore& m_config;
     ServerController& m_server;
     std::function<void()> m_quit;
-    SetupCloseGuard m_setupCloseGuard;
     ProfilesStore m_profiles;
     HubModel m_hub;
+    SetupCloseGuard m_setupCloseGuard;
     std::unique_ptr<Updates> m_updates;
     std::unique_ptr<TrayHost> m_trayHost;
     HubTray* m_tray = nullptr;

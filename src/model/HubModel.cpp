@@ -5,22 +5,34 @@
 #include "ConfigStore.h"
 #include "Firewall.h"
 #include "LaunchAtLogin.h"
+#include "LocalNetwork.h"
 #include "Loc.h"
 #include "LocNotifier.h"
 #include "ObservedField.h"
+#include "PairingPayload.h"
+#include "ProfilesStore.h"
 #include "ServiceControl.h"
+
+#include <QDir>
 
 using namespace Qt::Literals::StringLiterals;
 
 HubModel::HubModel(ConfigStore& config, ProfilesStore& store, ServiceControl& service, HubModelPlatform platform,
                    HubModelTiming timing, QObject* parent)
-    : QObject(parent), m_config(config), m_service(service), m_selection(config, this),
+    : QObject(parent), m_config(config), m_store(store), m_service(service), m_selection(config, this),
       m_sheets(timing.noticeLifetime, this), m_pass(config, store, service, platform, timing, this),
       m_reach(config, m_pass, platform, timing, this),
       m_actions(config, store, service, m_pass, m_sheets, m_selection, std::move(platform), timing, this)
 {
     passOnSignals();
     connect(&m_config, &ConfigStore::changed, this, &HubModel::changed);
+    connect(&m_config, &ConfigStore::peopleChanged, this, &HubModel::peopleChanged);
+    connect(&m_config, &ConfigStore::setupCompletedChanged, this, &HubModel::setupCompletedChanged);
+    connect(&m_config, &ConfigStore::storagePathChanged, this, &HubModel::storagePathChanged);
+    connect(&m_config, &ConfigStore::launchAtLoginChanged, this, &HubModel::launchAtLoginChanged);
+    connect(&m_config, &ConfigStore::keepAwakeWhenPluggedInChanged, this, &HubModel::keepAwakeChanged);
+    connect(&m_service, &ServiceControl::storageFullChanged, this, &HubModel::storageChanged);
+    connect(&m_service, &ServiceControl::storageLowChanged, this, &HubModel::storageChanged);
     connect(&m_service, &ServiceControl::stateChanged, this, [this] {
         Q_EMIT serviceStateChanged();
         updateServiceWords();
@@ -93,6 +105,99 @@ QString HubModel::firewallText() const
 void HubModel::openFirewallSettings()
 {
     Firewall::openSettings();
+}
+
+void HubModel::openLocalNetworkSettings()
+{
+    LocalNetwork::openSettings();
+}
+
+bool HubModel::storageFull() const
+{
+    return m_service.storageFull();
+}
+
+bool HubModel::storageLow() const
+{
+    return m_service.storageLow();
+}
+
+QList<Profile> HubModel::people() const
+{
+    return m_config.people();
+}
+
+std::optional<Profile> HubModel::profile(const QString& id) const
+{
+    return m_store.find(id);
+}
+
+bool HubModel::setupCompleted() const
+{
+    return m_config.setupCompleted();
+}
+
+void HubModel::completeSetup()
+{
+    if (m_config.setupCompleted())
+        return;
+    m_config.setSetupCompleted(true);
+    if (!launchAtLogin())
+        setLaunchAtLogin(true);
+    m_config.save();
+}
+
+QString HubModel::storagePath() const
+{
+    return m_config.storagePath();
+}
+
+void HubModel::openMainFolder()
+{
+    QDir().mkpath(m_config.storagePath());
+    openFolder(m_config.storagePath());
+}
+
+int HubModel::port() const
+{
+    return m_config.port();
+}
+
+QString HubModel::serverURL() const
+{
+    return m_config.serverURLString();
+}
+
+QString HubModel::address() const
+{
+    return u"%1:%2"_s.arg(ConfigStore::lanIPv4()).arg(m_config.port());
+}
+
+QStringList HubModel::lanAddresses()
+{
+    return ConfigStore::lanIPv4s();
+}
+
+QString HubModel::mainLibraryPayload() const
+{
+    return pairingPayload(m_config.port(), m_config.apiToken(), ConfigStore::lanIPv4s());
+}
+
+std::unique_ptr<FolderChoiceModel> HubModel::folderChoice(const QString& name, const std::optional<QString>& folder,
+                                                          std::optional<QString> exceptId,
+                                                          FolderChoiceModel::Services services) const
+{
+    return std::make_unique<FolderChoiceModel>(m_store, name, folder, std::move(exceptId), std::move(services));
+}
+
+std::optional<StoreError> HubModel::renameProfile(const QString& id, const QString& name)
+{
+    return m_store.rename(id, name);
+}
+
+QCoro::Task<std::optional<StoreError>> HubModel::removeProfile(QString id)
+{
+    return m_store.remove(std::move(id));
 }
 
 bool HubModel::launchAtLogin() const

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Pelorin Hub contributors
 #pragma once
 
+#include "FolderChoiceModel.h"
 #include "HubModelPlatform.h"
 #include "HubModelTiming.h"
 #include "ProfileActions.h"
@@ -13,6 +14,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 class ConfigStore;
 class ProfilesStore;
@@ -24,7 +28,8 @@ class ServiceControl;
 // network), the sheets and dialogs, the selection, and the actions on
 // profiles and phones; and it carries the service's two words and the
 // configuration notice itself. Its members are those of the parts, under one
-// name, with the same signals.
+// name, with the same signals. The views read the configuration and act on
+// the stores and the service only through it.
 //
 // Main thread only.
 class HubModel : public QObject {
@@ -144,6 +149,40 @@ public:
     // The desktop's firewall settings, where they can be opened.
     void openFirewallSettings();
 
+    // The desktop's local network settings, where they can be opened.
+    void openLocalNetworkSettings();
+    // The library's drive is full, or nearly: backups stop, or soon will.
+    bool storageFull() const;
+    bool storageLow() const;
+
+    // ---- the configuration ----
+
+    QList<Profile> people() const;
+    std::optional<Profile> profile(const QString& id) const;
+    bool setupCompleted() const;
+    // Marks setup done, turns on launching at login the first time, saves.
+    void completeSetup();
+    // The main library's folder.
+    QString storagePath() const;
+    // Makes the main library's folder when it is missing, then opens it.
+    void openMainFolder();
+    // The backup service's port and its address for phones on this network.
+    int port() const;
+    QString serverURL() const;
+    // "<first LAN address>:<port>".
+    QString address() const;
+    // This computer's addresses on its networks, for pairing codes.
+    static QStringList lanAddresses();
+    // The pairing code's text for the main library of a configuration from
+    // before profiles existed.
+    QString mainLibraryPayload() const;
+    // A folder choice for a new profile (no `exceptId`) or for one of them.
+    std::unique_ptr<FolderChoiceModel> folderChoice(const QString& name, const std::optional<QString>& folder,
+                                                    std::optional<QString> exceptId,
+                                                    FolderChoiceModel::Services services) const;
+    std::optional<StoreError> renameProfile(const QString& id, const QString& name);
+    QCoro::Task<std::optional<StoreError>> removeProfile(QString id);
+
     // ---- the startup switches ----
 
     bool launchAtLogin() const;
@@ -198,6 +237,13 @@ Q_SIGNALS:
     void serviceStateChanged();
     void configNoticeChanged();
     void trayMissingChanged();
+    void peopleChanged();
+    void setupCompletedChanged();
+    void storagePathChanged();
+    void launchAtLoginChanged();
+    void keepAwakeChanged();
+    // The drive's full or low flag changed.
+    void storageChanged();
     // The configuration or the service state changed: views that read
     // either through the model redraw.
     void changed();
@@ -208,6 +254,7 @@ private:
     void updateConfigNotice();
 
     ConfigStore& m_config;
+    ProfilesStore& m_store;
     ServiceControl& m_service;
     // The parts, in the order they depend on each other.
     SelectionState m_selection;

@@ -34,8 +34,6 @@ class QProcess;
 // the child.
 class ServerController : public ServiceControl {
     Q_OBJECT
-    Q_PROPERTY(bool storageFull READ storageFull NOTIFY storageFullChanged)
-    Q_PROPERTY(bool storageLow READ storageLow NOTIFY storageLowChanged)
 
 public:
     // Finds the runtime and the script, or nothing.
@@ -82,8 +80,8 @@ public:
 
     ServerState state() const override { return m_state; }
     // From the last healthy answer; both are reset at each launch.
-    bool storageFull() const { return m_storageFull; }
-    bool storageLow() const { return m_storageLow; }
+    bool storageFull() const override { return m_storageFull; }
+    bool storageLow() const override { return m_storageLow; }
 
     // Automatic restarts since the count was last reset.
     int restartAttempts() const { return m_restartAttempts; }
@@ -98,11 +96,6 @@ public:
     // The longest shutdownAndWait() waits for a child to end after its
     // SIGKILL.
     static constexpr std::chrono::milliseconds killWait{1000};
-
-Q_SIGNALS:
-    // Each emitted only when the value really changed, as stateChanged is.
-    void storageFullChanged(bool full);
-    void storageLowChanged(bool low);
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -49,7 +49,8 @@ DesktopTrayHost::DesktopTrayHost(QDBusConnection bus, QObject* parent)
                 });
         for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
             m_bus.connect(kWatcher, kWatcherPath, kWatcher, QLatin1String(signal), this, SLOT(hostsChanged()));
-        m_statusNotifier = hostRegistered(m_bus.call(hostQuestion(), QDBus::Block, kReplyLimitMs));
+        m_answered = false;
+        askWatcher();
     }
     if (underX11()) {
         // Asking once makes Qt's X11 tray tracker, which then reports each
@@ -68,6 +69,8 @@ QDBusMessage DesktopTrayHost::hostQuestion() const
     QDBusMessage question = QDBusMessage::createMethodCall(kWatcher, kWatcherPath, u"org.freedesktop.DBus.Properties"_s,
                                                            u"Get"_s);
     question.setArguments({kWatcher, u"IsStatusNotifierHostRegistered"_s});
+    // Only a watcher that runs counts: the bus must not start one.
+    question.setAutoStartService(false);
     return question;
 }
 
@@ -91,8 +94,13 @@ void DesktopTrayHost::setStatusNotifier(bool present)
 {
     // A later answer outdates any question still out.
     ++m_question;
-    if (present == m_statusNotifier)
+    const bool first = !m_answered;
+    m_answered = true;
+    if (present == m_statusNotifier) {
+        if (first)
+            Q_EMIT changed();
         return;
+    }
     m_statusNotifier = present;
     qCInfo(hubLog).noquote() << (present ? "[Hub] a tray host came on the session bus"
                                          : "[Hub] the tray host left the session bus");

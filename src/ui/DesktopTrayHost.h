@@ -16,10 +16,12 @@ class QDBusMessage;
 class DesktopTrayHost : public TrayHost {
     Q_OBJECT
 public:
-    // Reads both at once; `bus` is the session bus the watcher is on.
+    // Reads the X11 tray at once and asks the watcher without waiting for
+    // its answer; `bus` is the session bus the watcher is on.
     explicit DesktopTrayHost(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
     bool present() const override { return m_statusNotifier || m_xembed; }
+    bool answered() const override { return m_answered; }
 
 private Q_SLOTS:
     // The watcher's own signals: a host registered or left.
@@ -36,6 +38,7 @@ private:
     QDBusServiceWatcher m_watcher;
     bool m_statusNotifier = false;
     bool m_xembed = false;
+    bool m_answered = true;
     // Answers to older questions are dropped.
     quint64 m_question = 0;
 };

@@ -3,7 +3,6 @@
 #include "FolderChoiceView.h"
 
 #include "Aurora.h"
-#include "FolderPaths.h"
 #include "HubFormat.h"
 #include "HubLabel.h"
 #include "HubTheme.h"

@@ -11,14 +11,13 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-HubTray::HubTray(ConfigStore& config, ServerController& server, HubModel& hub, Updates& updates,
-                 TrayCommands::Hooks hooks, TrayHost& host, QObject* parent)
+HubTray::HubTray(HubModel& hub, Updates& updates, TrayCommands::Hooks hooks, TrayHost& host, QObject* parent)
     : QObject(parent)
     , m_hub(hub)
     , m_host(host)
     , m_showMain(hooks.showMain)
 {
-    m_menu = new TrayMenu(config, server, hub, updates, std::move(hooks), this);
+    m_menu = new TrayMenu(hub, updates, std::move(hooks), this);
     m_paused = m_menu->paused();
     connect(m_menu, &TrayMenu::rebuilt, this, &HubTray::follow);
 }

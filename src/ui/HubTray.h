@@ -6,10 +6,8 @@
 
 #include <QObject>
 
-class ConfigStore;
 class HubModel;
 class QSystemTrayIcon;
-class ServerController;
 class TrayHost;
 class TrayMenu;
 class Updates;
@@ -20,8 +18,7 @@ class Updates;
 class HubTray : public QObject {
     Q_OBJECT
 public:
-    HubTray(ConfigStore& config, ServerController& server, HubModel& hub, Updates& updates,
-            TrayCommands::Hooks hooks, TrayHost& host, QObject* parent = nullptr);
+    HubTray(HubModel& hub, Updates& updates, TrayCommands::Hooks hooks, TrayHost& host, QObject* parent = nullptr);
     ~HubTray() override;
 
     // Shows the icon where a host is, and from now on follows the hosts as

@@ -4,8 +4,8 @@
 
 #include "Aurora.h"
 #include "CheckBadge.h"
-#include "ConfigStore.h"
 #include "HubLabel.h"
+#include "HubModel.h"
 #include "Loc.h"
 #include "LocNotifier.h"
 #include "PairCase.h"
@@ -124,7 +124,7 @@ void PairWaitView::refresh()
     }
     m_headingLabel->setText(m_heading);
     const std::optional<QString> key = m_model.key();
-    m_code->setPayload(key ? std::optional<QString>(pairingPayload(m_model.mainPort(), *key, ConfigStore::lanIPv4s()))
+    m_code->setPayload(key ? std::optional<QString>(pairingPayload(m_model.mainPort(), *key, HubModel::lanAddresses()))
                            : std::nullopt);
     m_intro->setText(PairCase::richText(Loc::t(QStringLiteral("On the phone, open **Pelorin**, then:"))));
     m_firstTime->setTexts(

@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: Pelorin Hub contributors
 #include "SetupCloseGuard.h"
 
-#include "ConfigStore.h"
+#include "HubModel.h"
 #include "HubLog.h"
 #include "HubTheme.h"
 #include "Loc.h"
@@ -10,16 +10,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-SetupCloseGuard::SetupCloseGuard(ConfigStore& config, std::function<void()> quit, QObject* parent)
+SetupCloseGuard::SetupCloseGuard(const HubModel& hub, std::function<void()> quit, QObject* parent)
     : QObject(parent)
-    , m_config(config)
+    , m_hub(hub)
     , m_quit(std::move(quit))
 {
 }
 
 bool SetupCloseGuard::windowShouldClose(QWidget* window)
 {
-    if (m_config.setupCompleted())
+    if (m_hub.setupCompleted())
         return true;
     if (m_question)
         return false;

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class ConfigStore;
+class HubModel;
 class QMessageBox;
 class QWidget;
 
@@ -17,14 +17,14 @@ class SetupCloseGuard : public QObject {
     Q_OBJECT
 public:
     // `quit` runs the Hub's normal quit.
-    SetupCloseGuard(ConfigStore& config, std::function<void()> quit, QObject* parent = nullptr);
+    SetupCloseGuard(const HubModel& hub, std::function<void()> quit, QObject* parent = nullptr);
 
     // True when setup is complete. Otherwise shows the question over `window`
     // (once, however often the user asks to close) and refuses for now.
     bool windowShouldClose(QWidget* window);
 
 private:
-    ConfigStore& m_config;
+    const HubModel& m_hub;
     std::function<void()> m_quit;
     QPointer<QMessageBox> m_question;
 };

@@ -47,7 +47,7 @@ QWidget* scrolling(QWidget* step)
 
 SetupWizardView::SetupWizardView(Setup setup, QWidget* parent)
     : QWidget(parent)
-    , m_model(setup.hub, setup.config, setup.store, setup.server, FolderChoiceView::services(this), setup.isLaptop,
+    , m_model(setup.hub, FolderChoiceView::services(this), setup.isLaptop,
               setup.appActive, std::move(setup.readings))
     , m_title(new HubLabel(22, QFont::DemiBold, Aurora::paper, false))
     , m_rail(new SetupRail)

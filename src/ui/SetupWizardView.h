@@ -9,17 +9,14 @@
 #include <functional>
 
 class AccentButton;
-class ConfigStore;
 class ConnectStep;
 class FinishStep;
 class HubLabel;
 class HubModel;
 class PairingStep;
 class PersonStep;
-class ProfilesStore;
 class QStackedWidget;
 class QuietButton;
-class ServerController;
 class SetupRail;
 
 // The setup wizard window's content: the header with the step rail, the
@@ -29,9 +26,6 @@ class SetupWizardView : public QWidget {
 public:
     struct Setup {
         HubModel& hub;
-        ConfigStore& config;
-        ProfilesStore& store;
-        ServerController& server;
         // The computer has a battery of its own.
         bool isLaptop = false;
         // The application is the active one as the wizard opens.

@@ -2,20 +2,13 @@
 // SPDX-FileCopyrightText: Pelorin Hub contributors
 #include "TrayCommands.h"
 
-#include "ConfigStore.h"
 #include "HubModel.h"
 #include "Loc.h"
-#include "ServerController.h"
 #include "UpdateView.h"
 #include "Updates.h"
 
-#include <QDir>
-
-TrayCommands::TrayCommands(ConfigStore& config, ServerController& server, HubModel& hub, Updates& updates,
-                           Hooks hooks)
-    : m_config(config)
-    , m_server(server)
-    , m_hub(hub)
+TrayCommands::TrayCommands(HubModel& hub, Updates& updates, Hooks hooks)
+    : m_hub(hub)
     , m_updates(updates)
     , m_hooks(std::move(hooks))
 {
@@ -25,7 +18,7 @@ std::optional<QString> TrayCommands::defaultProfile() const
 {
     if (const std::optional<Profile> selected = m_hub.selected())
         return selected->id;
-    const QList<Profile> people = m_config.people();
+    const QList<Profile> people = m_hub.people();
     if (people.isEmpty())
         return std::nullopt;
     return people.first().id;
@@ -57,15 +50,14 @@ void TrayCommands::openLibrary(const std::optional<QString>& id)
 void TrayCommands::openFolder(const std::optional<QString>& id)
 {
     if (const std::optional<QString> profile = id ? id : defaultProfile()) {
-        for (const Profile& person : m_config.people()) {
+        for (const Profile& person : m_hub.people()) {
             if (person.id == *profile)
                 m_hub.openFolder(person.folder);
         }
         return;
     }
     // A failure shows as the model's warning about a missing folder.
-    QDir().mkpath(m_config.storagePath());
-    m_hub.openFolder(m_config.storagePath());
+    m_hub.openMainFolder();
 }
 
 void TrayCommands::startOrStop()

@@ -8,9 +8,7 @@
 #include <functional>
 #include <optional>
 
-class ConfigStore;
 class HubModel;
-class ServerController;
 class Updates;
 
 // What the tray menu's items do. A command for "no profile given" works on
@@ -24,7 +22,7 @@ public:
         std::function<void()> quit;
     };
 
-    TrayCommands(ConfigStore& config, ServerController& server, HubModel& hub, Updates& updates, Hooks hooks);
+    TrayCommands(HubModel& hub, Updates& updates, Hooks hooks);
 
     void showMain();
     void showPairingCode(const std::optional<QString>& id);
@@ -44,8 +42,6 @@ private:
     // The selected profile, else the first one.
     std::optional<QString> defaultProfile() const;
 
-    ConfigStore& m_config;
-    ServerController& m_server;
     HubModel& m_hub;
     Updates& m_updates;
     Hooks m_hooks;

@@ -13,6 +13,9 @@ public:
     using QObject::QObject;
 
     virtual bool present() const = 0;
+    // Whether the desktop has answered the first question about its hosts;
+    // until then present() is false. The first answer fires changed().
+    virtual bool answered() const { return true; }
 
 Q_SIGNALS:
     // A host came or went (one of several, perhaps); present() tells

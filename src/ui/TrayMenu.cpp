@@ -2,10 +2,9 @@
 // SPDX-FileCopyrightText: Pelorin Hub contributors
 #include "TrayMenu.h"
 
-#include "ConfigStore.h"
+#include "HubModel.h"
 #include "Loc.h"
 #include "LocNotifier.h"
-#include "ServerController.h"
 #include "ServiceLook.h"
 #include "TrayIconArt.h"
 #include "Updates.h"
@@ -34,24 +33,19 @@ QStringList wrapped(const QString& text, int length)
 
 } // namespace
 
-TrayMenu::TrayMenu(ConfigStore& config, ServerController& server, HubModel& hub, Updates& updates,
-                   TrayCommands::Hooks hooks, QObject* parent)
+TrayMenu::TrayMenu(HubModel& hub, Updates& updates, TrayCommands::Hooks hooks, QObject* parent)
     : QObject(parent)
-    , m_config(config)
-    , m_server(server)
+    , m_hub(hub)
     , m_updates(updates)
-    , m_commands(config, server, hub, updates, std::move(hooks))
+    , m_commands(hub, updates, std::move(hooks))
     , m_menu(std::make_unique<QMenu>())
 {
-    connect(&server, &ServerController::stateChanged, this, &TrayMenu::refresh);
-    connect(&server, &ServerController::storageFullChanged, this, &TrayMenu::refresh);
-    connect(&server, &ServerController::storageLowChanged, this, &TrayMenu::refresh);
-    connect(&config, &ConfigStore::peopleChanged, this, &TrayMenu::refresh);
-    connect(&config, &ConfigStore::launchAtLoginChanged, this, &TrayMenu::refresh);
-    connect(&config, &ConfigStore::keepAwakeWhenPluggedInChanged, this, &TrayMenu::refresh);
+    for (auto signal : {&HubModel::serviceStateChanged, &HubModel::storageChanged, &HubModel::peopleChanged,
+                        &HubModel::launchAtLoginChanged, &HubModel::keepAwakeChanged})
+        connect(&hub, signal, this, &TrayMenu::refresh);
     connect(&updates, &Updates::canCheckChanged, this, &TrayMenu::refresh);
     connect(Loc::notifier(), &LocNotifier::changed, this, &TrayMenu::refresh);
-    m_content = TrayMenuContent::read(m_config, m_server, m_updates);
+    m_content = TrayMenuContent::read(m_hub, m_updates);
     build();
 }
 
@@ -80,7 +74,7 @@ void TrayMenu::refresh()
 void TrayMenu::refreshNow()
 {
     m_refreshPending = false;
-    TrayMenuContent content = TrayMenuContent::read(m_config, m_server, m_updates);
+    TrayMenuContent content = TrayMenuContent::read(m_hub, m_updates);
     if (content == m_content)
         return;
     m_content = std::move(content);
@@ -144,7 +138,7 @@ void TrayMenu::build()
     connect(autostart, &QAction::triggered, this, [this, autostart](bool checked) {
         // A refused change leaves the setting, and so the check mark, as it was.
         if (!m_commands.setLaunchAtLogin(checked))
-            autostart->setChecked(m_config.launchAtLogin());
+            autostart->setChecked(m_hub.launchAtLogin());
     });
     QAction* awake = m_menu->addAction(Loc::t(QStringLiteral("Keep Awake When Plugged In")));
     awake->setCheckable(true);

@@ -9,10 +9,8 @@
 
 #include <memory>
 
-class ConfigStore;
 class HubModel;
 class QMenu;
-class ServerController;
 class Updates;
 
 // The tray icon's menu: the service's state, storage warnings and the Hub's
@@ -20,7 +18,7 @@ class Updates;
 class TrayMenu : public QObject {
     Q_OBJECT
 public:
-    TrayMenu(ConfigStore& config, ServerController& server, HubModel& hub, Updates& updates,
+    TrayMenu(HubModel& hub, Updates& updates,
              TrayCommands::Hooks hooks, QObject* parent = nullptr);
     ~TrayMenu() override;
 
@@ -43,8 +41,7 @@ private:
     void build();
     void addProfileCommand(const QString& title, bool enabled, const std::function<void(std::optional<QString>)>& run);
 
-    ConfigStore& m_config;
-    ServerController& m_server;
+    HubModel& m_hub;
     Updates& m_updates;
     TrayCommands m_commands;
     std::unique_ptr<QMenu> m_menu;

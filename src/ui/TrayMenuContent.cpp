@@ -2,21 +2,20 @@
 // SPDX-FileCopyrightText: Pelorin Hub contributors
 #include "TrayMenuContent.h"
 
-#include "ConfigStore.h"
+#include "HubModel.h"
 #include "Loc.h"
-#include "ServerController.h"
 #include "Updates.h"
 
-TrayMenuContent TrayMenuContent::read(const ConfigStore& config, const ServerController& server, const Updates& updates)
+TrayMenuContent TrayMenuContent::read(const HubModel& hub, const Updates& updates)
 {
     TrayMenuContent content;
-    content.state = server.state().kind();
-    content.storageFull = server.storageFull();
-    content.storageLow = server.storageLow();
-    for (const Profile& profile : config.people())
+    content.state = hub.serviceState().kind();
+    content.storageFull = hub.storageFull();
+    content.storageLow = hub.storageLow();
+    for (const Profile& profile : hub.people())
         content.profiles.append({profile.id, profile.name});
-    content.launchAtLogin = config.launchAtLogin();
-    content.keepAwake = config.keepAwakeWhenPluggedIn();
+    content.launchAtLogin = hub.launchAtLogin();
+    content.keepAwake = hub.keepAwake();
     content.canCheckUpdates = updates.canCheck();
     content.language = Loc::current();
     return content;

@@ -7,8 +7,7 @@
 #include <QList>
 #include <QString>
 
-class ConfigStore;
-class ServerController;
+class HubModel;
 class Updates;
 
 // Everything the tray menu shows, read at one moment: the menu is rebuilt
@@ -29,7 +28,7 @@ struct TrayMenuContent {
     bool canCheckUpdates = false;
     QString language;
 
-    static TrayMenuContent read(const ConfigStore& config, const ServerController& server, const Updates& updates);
+    static TrayMenuContent read(const HubModel& hub, const Updates& updates);
 
     friend bool operator==(const TrayMenuContent&, const TrayMenuContent&) = default;
 };

@@ -20,6 +20,8 @@ public:
         ++freshStarts;
         run();
     }
+    bool storageFull() const override { return false; }
+    bool storageLow() const override { return false; }
 
     void set(const ServerState& state)
     {

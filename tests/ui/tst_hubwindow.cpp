@@ -189,8 +189,6 @@ struct Window {
     HubWindowView* open(const QSize& size = WindowSizes::main)
     {
         view = std::make_unique<HubWindowView>(WindowContext{.hub = *hub,
-                                                             .config = *config,
-                                                             .store = *store,
                                                              .updates = *updates,
                                                              .showSetupWizard = [this] { ++wizardShown; }});
         HubTheme::applyTo(view.get());

@@ -117,7 +117,7 @@ private Q_SLOTS:
                     server.start();
                 HubModel hub(*m_config, store, server);
                 Updates updates;
-                TrayMenu tray(*m_config, server, hub, updates, {});
+                TrayMenu tray(hub, updates, {});
                 QMenu* menu = tray.menu();
                 menu->adjustSize();
                 save(menu, QStringLiteral("menu-%1-profiles-%2").arg(profiles).arg(language));

@@ -163,7 +163,7 @@ public:
     void rebuild()
     {
         delete m_page;
-        m_page = new SettingsPage({m_hub.model, m_hub.config, m_hub.updates, m_isLaptop});
+        m_page = new SettingsPage({m_hub.model, m_hub.updates, m_isLaptop});
         layout()->addWidget(m_page);
         m_page->show();
     }

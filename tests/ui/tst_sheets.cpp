@@ -95,7 +95,7 @@ struct Hub : ServiceHome {
 
     HubSheet* sheet(SheetKind kind, const std::optional<QString>& profileId = std::nullopt)
     {
-        return makeSheet(kind, SheetContext{model, config, store}, profileId);
+        return makeSheet(kind, SheetContext{model}, profileId);
     }
 
     HubModel model;

@@ -8,6 +8,7 @@
 // menu is the desktop checks' part, tests/desktop.)
 
 #include "ConfigStore.h"
+#include "DesktopTrayHost.h"
 #include "HubTray.h"
 #include "Loc.h"
 #include "NoTrayNotice.h"
@@ -132,6 +133,18 @@ private Q_SLOTS:
         QVERIFY(watcher.come(true));
         QTRY_VERIFY(!notice->isVisible());
         QVERIFY(first.isNull() && manager.tray()->icon());
+    }
+
+    // A panel already there when the Hub starts: its watcher answers on this
+    // thread here, so a question that waited for the answer would hold up
+    // the answer itself and give up without a host.
+    void panelAlreadyThereIsFound()
+    {
+        FakeWatcher watcher;
+        QVERIFY(watcher.come(true));
+        DesktopTrayHost host;
+        QTRY_VERIFY(host.present());
+        QVERIFY(host.answered());
     }
 };
 

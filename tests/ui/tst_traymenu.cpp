@@ -159,7 +159,7 @@ private:
             },
             quick, false);
         m_hub = std::make_unique<HubModel>(*m_config, *m_profiles, *m_server, ModelTestSupport::platform(m_desktop));
-        m_tray = std::make_unique<TrayMenu>(*m_config, *m_server, *m_hub, *m_updates,
+        m_tray = std::make_unique<TrayMenu>(*m_hub, *m_updates,
                                             TrayCommands::Hooks{.showMain = [this] { ++m_shown; },
                                                                 .quit = [this] { ++m_quits; }});
     }
@@ -389,7 +389,7 @@ private Q_SLOTS:
 
         // The plain command works on the selected profile.
         m_hub->setSelectedId(QStringLiteral("p00000001"));
-        TrayCommands commands(*m_config, *m_server, *m_hub, *m_updates, {});
+        TrayCommands commands(*m_hub, *m_updates, {});
         commands.openFolder(std::nullopt);
         QCOMPARE(m_desktop->folders.size(), 2);
         QCOMPARE(m_desktop->folders.last(), m_config->people().at(1).folder);
@@ -483,7 +483,7 @@ private Q_SLOTS:
         makeTray();
         m_tray.reset(); // the icon's own menu is used here
         ScriptedTrayHost host(true);
-        HubTray tray(*m_config, *m_server, *m_hub, *m_updates,
+        HubTray tray(*m_hub, *m_updates,
                      {.showMain = [this] { ++m_shown; }, .quit = [] {}}, host);
         tray.show();
         QVERIFY(tray.icon());
@@ -528,7 +528,7 @@ private Q_SLOTS:
         m_server = std::make_unique<ServerController>(*m_config, ServerController::LocateRuntime{}, Timing{},
                                                       /*observeApplicationTermination*/ true);
         m_hub = std::make_unique<HubModel>(*m_config, *m_profiles, *m_server, ModelTestSupport::platform(m_desktop));
-        m_tray = std::make_unique<TrayMenu>(*m_config, *m_server, *m_hub, *m_updates,
+        m_tray = std::make_unique<TrayMenu>(*m_hub, *m_updates,
                                             TrayCommands::Hooks{.showMain = [] {},
                                                                 .quit = [] { QCoreApplication::quit(); }});
         m_server->start();

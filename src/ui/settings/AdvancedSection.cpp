@@ -4,7 +4,6 @@
 
 #include "AccentButton.h"
 #include "Aurora.h"
-#include "ConfigStore.h"
 #include "FoldButton.h"
 #include "HubLabel.h"
 #include "HubModel.h"
@@ -16,14 +15,13 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-AdvancedSection::AdvancedSection(HubModel& hub, ConfigStore& config, QWidget* parent)
+AdvancedSection::AdvancedSection(HubModel& hub, QWidget* parent)
     : Card(18, parent)
     , m_hub(hub)
-    , m_config(config)
     , m_header(new FoldButton(Loc::t(QStringLiteral("Advanced")),
                               Loc::t(QStringLiteral("Network address and the backup service"))))
     , m_content(new QWidget)
-    , m_address(new PathField(config.serverURLString(), Loc::t(QStringLiteral("Computer address"))))
+    , m_address(new PathField(hub.serverURL(), Loc::t(QStringLiteral("Computer address"))))
     , m_firewall(new QWidget)
     , m_warning(new HubLabel(15, QFont::DemiBold, Aurora::ember, false))
     , m_firewallText(SettingsLabels::caption({}))
@@ -87,7 +85,7 @@ bool AdvancedSection::isOpen() const
 
 void AdvancedSection::refresh()
 {
-    m_address->setPath(m_config.serverURLString());
+    m_address->setPath(m_hub.serverURL());
 
     const FirewallView firewall = m_hub.firewall();
     const bool blocked = firewall == FirewallView::blockedApp || firewall == FirewallView::blockedAll;

@@ -5,7 +5,6 @@
 #include "Card.h"
 
 class AccentButton;
-class ConfigStore;
 class FoldButton;
 class HubLabel;
 class HubModel;
@@ -18,7 +17,7 @@ class QuietButton;
 class AdvancedSection : public Card {
     Q_OBJECT
 public:
-    AdvancedSection(HubModel& hub, ConfigStore& config, QWidget* parent = nullptr);
+    explicit AdvancedSection(HubModel& hub, QWidget* parent = nullptr);
 
     FoldButton* header() const { return m_header; }
     bool isOpen() const;
@@ -31,7 +30,6 @@ private:
     void refresh();
 
     HubModel& m_hub;
-    ConfigStore& m_config;
     FoldButton* m_header;
     QWidget* m_content;
     PathField* m_address;

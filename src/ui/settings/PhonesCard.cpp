@@ -3,7 +3,6 @@
 #include "PhonesCard.h"
 
 #include "Aurora.h"
-#include "ConfigStore.h"
 #include "Hairline.h"
 #include "HubFormat.h"
 #include "HubLabel.h"
@@ -17,16 +16,15 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-PhonesCard::PhonesCard(HubModel& hub, ConfigStore& config, QWidget* parent)
+PhonesCard::PhonesCard(HubModel& hub, QWidget* parent)
     : Card(18, parent)
     , m_hub(hub)
-    , m_config(config)
 {
     static_cast<QVBoxLayout*>(layout())->setSpacing(6);
     layout()->addWidget(SettingsLabels::heading(Loc::t(QStringLiteral("Phones"))));
     layout()->addWidget(SettingsLabels::caption(Loc::t(QStringLiteral("The phones that back up to this computer."))));
     connect(&m_hub, &HubModel::rowsChanged, this, &PhonesCard::rebuild);
-    connect(&m_config, &ConfigStore::peopleChanged, this, &PhonesCard::rebuild);
+    connect(&m_hub, &HubModel::peopleChanged, this, &PhonesCard::rebuild);
     m_clock.setInterval(std::chrono::seconds(30));
     connect(&m_clock, &QTimer::timeout, this, &PhonesCard::refreshDetails);
     m_clock.start();
@@ -42,7 +40,7 @@ void PhonesCard::rebuild()
     body->setContentsMargins(0, 6, 0, 0);
     body->setSpacing(0);
 
-    const QList<SettingsPhone> phones = SettingsPhone::list(m_config.people(), m_hub);
+    const QList<SettingsPhone> phones = SettingsPhone::list(m_hub.people(), m_hub);
     if (phones.isEmpty()) {
         body->addWidget(SettingsLabels::caption(Loc::t(QStringLiteral(
             "No phones paired yet. Click Show Pairing QR Code and scan it with the Pelorin app on your phone."))));

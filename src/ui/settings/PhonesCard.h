@@ -10,7 +10,6 @@
 
 #include <utility>
 
-class ConfigStore;
 class HubModel;
 class HubLabel;
 
@@ -20,7 +19,7 @@ class HubLabel;
 class PhonesCard : public Card {
     Q_OBJECT
 public:
-    PhonesCard(HubModel& hub, ConfigStore& config, QWidget* parent = nullptr);
+    explicit PhonesCard(HubModel& hub, QWidget* parent = nullptr);
 
 private:
     void rebuild();
@@ -28,7 +27,6 @@ private:
     void refreshDetails();
 
     HubModel& m_hub;
-    ConfigStore& m_config;
     QWidget* m_body = nullptr;
     // Each row's detail line with its phone.
     QList<std::pair<HubLabel*, SettingsPhone>> m_details;

@@ -3,7 +3,6 @@
 #include "ProfilesCard.h"
 
 #include "Aurora.h"
-#include "ConfigStore.h"
 #include "HubLabel.h"
 #include "HubModel.h"
 #include "Loc.h"
@@ -15,16 +14,14 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-ProfilesCard::ProfilesCard(HubModel& hub, ConfigStore& config, QWidget* parent)
+ProfilesCard::ProfilesCard(HubModel& hub, QWidget* parent)
     : Card(18, parent)
     , m_hub(hub)
-    , m_config(config)
 {
     static_cast<QVBoxLayout*>(layout())->setSpacing(10);
     layout()->addWidget(SettingsLabels::heading(Loc::t(QStringLiteral("Profiles and folders"))));
-    for (auto signal : {&ConfigStore::peopleChanged, &ConfigStore::setupCompletedChanged,
-                        &ConfigStore::storagePathChanged})
-        connect(&m_config, signal, this, &ProfilesCard::rebuild);
+    for (auto signal : {&HubModel::peopleChanged, &HubModel::setupCompletedChanged, &HubModel::storagePathChanged})
+        connect(&m_hub, signal, this, &ProfilesCard::rebuild);
     rebuild();
 }
 
@@ -36,15 +33,15 @@ void ProfilesCard::rebuild()
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(10);
 
-    const QList<Profile> people = m_config.people();
+    const QList<Profile> people = m_hub.people();
     if (!people.isEmpty()) {
         body->addWidget(SettingsLabels::caption(Loc::t(QStringLiteral("Each profile's photos are kept in its own folder."))));
         for (const Profile& person : people)
             body->addWidget(profileRow(person));
-    } else if (m_config.setupCompleted()) {
+    } else if (m_hub.setupCompleted()) {
         body->addWidget(SettingsLabels::caption(Loc::t(QStringLiteral(
             "Everything your phones send is stored here. On Home, click Set Up Profiles to say whose photos these are."))));
-        body->addWidget(new PathField(m_config.storagePath(), Loc::t(QStringLiteral("Folder"))));
+        body->addWidget(new PathField(m_hub.storagePath(), Loc::t(QStringLiteral("Folder"))));
     } else {
         body->addWidget(SettingsLabels::caption(
             Loc::t(QStringLiteral("Setup names the first profile, chooses where its photos go and pairs the phone."))));

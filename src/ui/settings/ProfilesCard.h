@@ -4,7 +4,6 @@
 
 #include "Card.h"
 
-class ConfigStore;
 class HubModel;
 struct Profile;
 
@@ -14,13 +13,12 @@ struct Profile;
 class ProfilesCard : public Card {
     Q_OBJECT
 public:
-    ProfilesCard(HubModel& hub, ConfigStore& config, QWidget* parent = nullptr);
+    explicit ProfilesCard(HubModel& hub, QWidget* parent = nullptr);
 
 private:
     void rebuild();
     QWidget* profileRow(const Profile& profile);
 
     HubModel& m_hub;
-    ConfigStore& m_config;
     QWidget* m_body = nullptr;
 };

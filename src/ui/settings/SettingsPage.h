@@ -7,7 +7,6 @@
 #include <QWidget>
 
 class AdvancedSection;
-class ConfigStore;
 class HubLabel;
 class HubModel;
 class LanguageCard;
@@ -19,14 +18,13 @@ class UpdatesCard;
 
 // The hub window's Settings tab: a scrolling column of the profiles, the
 // phones, startup, language, updates and advanced cards over the version
-// line. Every switch reads and writes the configuration or the update
-// control directly.
+// line. Every switch reads and writes the configuration through the model, or
+// the update control.
 class SettingsPage : public QWidget {
     Q_OBJECT
 public:
     struct Setup {
         HubModel& hub;
-        ConfigStore& config;
         Updates& updates;
         // Chooses the keep-awake caption.
         bool isLaptop = false;

@@ -4,7 +4,6 @@
 
 #include "AccentButton.h"
 #include "Aurora.h"
-#include "ConfigStore.h"
 #include "FolderChoiceView.h"
 #include "Hairline.h"
 #include "HubField.h"
@@ -15,7 +14,6 @@
 #include "PairWaitModel.h"
 #include "PairWaitView.h"
 #include "ProfileRules.h"
-#include "ProfilesStore.h"
 #include "ProfileText.h"
 #include "QuietButton.h"
 #include "SheetBar.h"
@@ -26,18 +24,17 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-AddProfileSheet::AddProfileSheet(HubModel& hub, ProfilesStore& store, ConfigStore& config, QWidget* parent)
+AddProfileSheet::AddProfileSheet(HubModel& hub, QWidget* parent)
     : HubSheet(parent)
     , m_hub(hub)
-    , m_config(config)
-    , m_folder(store, QString(), std::nullopt, std::nullopt, FolderChoiceView::services(this))
+    , m_folder(hub.folderChoice(QString(), std::nullopt, std::nullopt, FolderChoiceView::services(this)))
     , m_header(new HubLabel(20, QFont::DemiBold, Aurora::paper, false))
     , m_stepLabel(new HubLabel(13, QFont::Normal, Aurora::paperFaint, false))
     , m_nameStep(new QWidget)
     , m_nameTitle(new HubLabel(15, QFont::DemiBold, Aurora::paper))
     , m_name(new HubField(QString(), ProfileRules::maxNameLength))
     , m_example(new HubLabel(12, QFont::Normal, Aurora::paperFaint))
-    , m_folderView(new FolderChoiceView(m_folder))
+    , m_folderView(new FolderChoiceView(*m_folder))
     , m_codeStep(new QWidget)
     , m_setUpTitle(new HubLabel(20, QFont::DemiBold, Aurora::paper))
     , m_setUpText(new HubLabel(14, QFont::Normal, Aurora::paperSoft))
@@ -84,8 +81,8 @@ AddProfileSheet::AddProfileSheet(HubModel& hub, ProfilesStore& store, ConfigStor
     layout->addWidget(makeHairline());
     layout->addWidget(m_bar);
 
-    connect(m_name, &QLineEdit::textChanged, &m_folder, &FolderChoiceModel::setName);
-    connect(&m_folder, &FolderChoiceModel::changed, this, &AddProfileSheet::refresh);
+    connect(m_name, &QLineEdit::textChanged, m_folder.get(), &FolderChoiceModel::setName);
+    connect(m_folder.get(), &FolderChoiceModel::changed, this, &AddProfileSheet::refresh);
     connect(m_cancel, &QPushButton::clicked, this, &HubSheet::dismissed);
     connect(m_showCode, &QPushButton::clicked, this, &AddProfileSheet::showCode);
     connect(m_main, &QPushButton::clicked, this, &AddProfileSheet::next);
@@ -113,8 +110,8 @@ bool AddProfileSheet::canAdd() const
 {
     // Until the check of the latest change is back, the last verdict still
     // reads as ready: Next waits for the verdict on the folder shown.
-    const std::optional<FolderCheck> check = m_folder.check();
-    return m_folder.isReady() && check && check->chosen == m_folder.folder();
+    const std::optional<FolderCheck> check = m_folder->check();
+    return m_folder->isReady() && check && check->chosen == m_folder->folder();
 }
 
 void AddProfileSheet::next()
@@ -125,13 +122,13 @@ void AddProfileSheet::next()
         Q_EMIT dismissed();
         return;
     }
-    const std::optional<QString> folder = m_folder.useFolder();
+    const std::optional<QString> folder = m_folder->useFolder();
     if (!folder || !canAdd())
         return;
     m_busy = true;
     m_error.clear();
-    m_hadPhones = m_folder.hasExistingPhones();
-    m_existingPhone = m_folder.existingPhoneName();
+    m_hadPhones = m_folder->hasExistingPhones();
+    m_existingPhone = m_folder->existingPhoneName();
     refresh();
     add(m_name->text(), *folder);
 }
@@ -150,7 +147,7 @@ QCoro::Task<> AddProfileSheet::add(QString name, QString folder)
         co_return;
     }
     m_added = added.value();
-    m_pairModel = std::make_unique<PairWaitModel>(*m_added, m_config.port());
+    m_pairModel = std::make_unique<PairWaitModel>(*m_added, m_hub.port());
     if (!m_hadPhones)
         showCode();
     else

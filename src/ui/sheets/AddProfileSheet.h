@@ -27,13 +27,13 @@ class SheetBar;
 class AddProfileSheet : public HubSheet {
     Q_OBJECT
 public:
-    AddProfileSheet(HubModel& hub, ProfilesStore& store, ConfigStore& config, QWidget* parent = nullptr);
+    explicit AddProfileSheet(HubModel& hub, QWidget* parent = nullptr);
     ~AddProfileSheet() override;
 
     std::optional<QString> addedProfileId() const override;
 
     int step() const { return m_added ? 2 : 1; }
-    FolderChoiceModel& folder() { return m_folder; }
+    FolderChoiceModel& folder() { return *m_folder; }
     HubField* nameField() const { return m_name; }
     AccentButton* mainButton() const { return m_main; }
     QuietButton* cancelButton() const { return m_cancel; }
@@ -52,8 +52,7 @@ private:
     void refresh();
 
     HubModel& m_hub;
-    ConfigStore& m_config;
-    FolderChoiceModel m_folder;
+    std::unique_ptr<FolderChoiceModel> m_folder;
     bool m_busy = false;
     QString m_error;
     std::optional<Profile> m_added;

@@ -4,7 +4,6 @@
 
 #include "AccentButton.h"
 #include "Aurora.h"
-#include "ConfigStore.h"
 #include "HubField.h"
 #include "HubLabel.h"
 #include "HubModel.h"
@@ -19,12 +18,11 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-FirstProfileSheet::FirstProfileSheet(HubModel& hub, ConfigStore& config, QWidget* parent)
+FirstProfileSheet::FirstProfileSheet(HubModel& hub, QWidget* parent)
     : HubSheet(parent)
     , m_hub(hub)
-    , m_config(config)
     , m_title(new HubLabel(20, QFont::DemiBold, Aurora::paper))
-    , m_folder(new PathField(config.storagePath(), QString()))
+    , m_folder(new PathField(hub.storagePath(), QString()))
     , m_text(new HubLabel(14, QFont::Normal, Aurora::paperSoft))
     , m_phone(new HubLabel(13, QFont::Normal, Aurora::paperFaint))
     , m_name(new HubField(QString(), ProfileRules::maxNameLength))
@@ -88,7 +86,7 @@ void FirstProfileSheet::nameEdited()
     const QString name = m_name->text();
     m_problem = name.trimmed().isEmpty()
                     ? QString()
-                    : ProfileRules::nameProblem(name, m_config.people(), std::nullopt).value_or(QString());
+                    : ProfileRules::nameProblem(name, m_hub.people(), std::nullopt).value_or(QString());
     refresh();
 }
 
@@ -124,6 +122,6 @@ void FirstProfileSheet::refresh()
     m_later->setText(Loc::t(QStringLiteral("Later")));
     m_continue->setText(m_busy ? Loc::t(QStringLiteral("Setting up…")) : Loc::t(QStringLiteral("Continue")));
     const bool nameOk = !m_name->text().trimmed().isEmpty()
-                        && !ProfileRules::nameProblem(m_name->text(), m_config.people(), std::nullopt);
+                        && !ProfileRules::nameProblem(m_name->text(), m_hub.people(), std::nullopt);
     m_continue->setEnabled(!m_busy && nameOk);
 }

@@ -18,7 +18,7 @@ class QuietButton;
 class FirstProfileSheet : public HubSheet {
     Q_OBJECT
 public:
-    FirstProfileSheet(HubModel& hub, ConfigStore& config, QWidget* parent = nullptr);
+    explicit FirstProfileSheet(HubModel& hub, QWidget* parent = nullptr);
 
     HubField* nameField() const { return m_name; }
     AccentButton* continueButton() const { return m_continue; }
@@ -37,7 +37,6 @@ private:
     QCoro::Task<> confirm();
 
     HubModel& m_hub;
-    ConfigStore& m_config;
     QString m_problem;
     QString m_phoneLine;
     bool m_busy = false;

@@ -9,9 +9,7 @@
 
 #include <optional>
 
-class ConfigStore;
 class HubModel;
-class ProfilesStore;
 
 // The sheets the hub window shows over its pages, one at a time.
 enum class SheetKind { addProfile, addPhone, whosePhone, firstProfile, oneFolderCode };
@@ -19,8 +17,6 @@ enum class SheetKind { addProfile, addPhone, whosePhone, firstProfile, oneFolder
 // What a sheet may read and change.
 struct SheetContext {
     HubModel& hub;
-    ConfigStore& config;
-    ProfilesStore& store;
 };
 
 // A sheet asks to be closed with `dismissed`; the window then writes the

@@ -4,10 +4,9 @@
 
 #include "AddPhoneSheet.h"
 #include "AddProfileSheet.h"
-#include "ConfigStore.h"
 #include "FirstProfileSheet.h"
 #include "OneFolderCodeSheet.h"
-#include "ProfilesStore.h"
+#include "HubModel.h"
 #include "WhosePhoneSheet.h"
 
 HubSheet* makeSheet(SheetKind kind, const SheetContext& context, const std::optional<QString>& profileId,
@@ -15,19 +14,19 @@ HubSheet* makeSheet(SheetKind kind, const SheetContext& context, const std::opti
 {
     switch (kind) {
     case SheetKind::addProfile:
-        return new AddProfileSheet(context.hub, context.store, context.config, parent);
+        return new AddProfileSheet(context.hub, parent);
     case SheetKind::addPhone: {
-        const std::optional<Profile> profile = profileId ? context.store.find(*profileId) : std::nullopt;
+        const std::optional<Profile> profile = profileId ? context.hub.profile(*profileId) : std::nullopt;
         if (!profile)
             return nullptr;
-        return new AddPhoneSheet(*profile, context.config.port(), parent);
+        return new AddPhoneSheet(*profile, context.hub.port(), parent);
     }
     case SheetKind::whosePhone:
-        return new WhosePhoneSheet(context.config, parent);
+        return new WhosePhoneSheet(context.hub, parent);
     case SheetKind::firstProfile:
-        return new FirstProfileSheet(context.hub, context.config, parent);
+        return new FirstProfileSheet(context.hub, parent);
     case SheetKind::oneFolderCode:
-        return new OneFolderCodeSheet(context.config, parent);
+        return new OneFolderCodeSheet(context.hub, parent);
     }
     return nullptr;
 }

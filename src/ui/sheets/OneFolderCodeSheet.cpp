@@ -3,11 +3,10 @@
 #include "OneFolderCodeSheet.h"
 
 #include "Aurora.h"
-#include "ConfigStore.h"
 #include "HubLabel.h"
+#include "HubModel.h"
 #include "Loc.h"
 #include "LocNotifier.h"
-#include "PairingPayload.h"
 #include "QRCodeView.h"
 #include "QuietButton.h"
 #include "SheetBar.h"
@@ -21,9 +20,9 @@ constexpr int codeEdge = 200;
 
 } // namespace
 
-OneFolderCodeSheet::OneFolderCodeSheet(ConfigStore& config, QWidget* parent)
+OneFolderCodeSheet::OneFolderCodeSheet(const HubModel& hub, QWidget* parent)
     : HubSheet(parent)
-    , m_config(config)
+    , m_hub(hub)
     , m_title(new HubLabel(20, QFont::DemiBold, Aurora::paper))
     , m_code(new QRCodeView(codeEdge))
     , m_text(new HubLabel(14, QFont::Normal, Aurora::paperSoft))
@@ -59,7 +58,7 @@ void OneFolderCodeSheet::showEvent(QShowEvent* event)
 void OneFolderCodeSheet::refresh()
 {
     m_title->setText(Loc::t(QStringLiteral("Scan this with the phone")));
-    m_code->setPayload(pairingPayload(m_config.port(), m_config.apiToken(), ConfigStore::lanIPv4s()));
+    m_code->setPayload(m_hub.mainLibraryPayload());
     m_text->setText(Loc::t(QStringLiteral("Open Pelorin on the phone, tap Scan QR Code and point the camera here.")));
     m_close->setText(Loc::t(QStringLiteral("Close")));
 }

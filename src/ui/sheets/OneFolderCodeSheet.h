@@ -13,7 +13,7 @@ class QuietButton;
 class OneFolderCodeSheet : public HubSheet {
     Q_OBJECT
 public:
-    explicit OneFolderCodeSheet(ConfigStore& config, QWidget* parent = nullptr);
+    explicit OneFolderCodeSheet(const HubModel& hub, QWidget* parent = nullptr);
 
     QRCodeView* code() const { return m_code; }
 
@@ -23,7 +23,7 @@ protected:
 private:
     void refresh();
 
-    ConfigStore& m_config;
+    const HubModel& m_hub;
     HubLabel* m_title;
     QRCodeView* m_code;
     HubLabel* m_text;

@@ -5,8 +5,8 @@
 #include "AddPhoneSheet.h"
 #include "Aurora.h"
 #include "ClearScrollArea.h"
-#include "ConfigStore.h"
 #include "HubLabel.h"
+#include "HubModel.h"
 #include "Loc.h"
 #include "LocNotifier.h"
 #include "ProfilePickButton.h"
@@ -25,9 +25,9 @@ constexpr int rowSpacing = 8;
 
 } // namespace
 
-WhosePhoneSheet::WhosePhoneSheet(ConfigStore& config, QWidget* parent)
+WhosePhoneSheet::WhosePhoneSheet(const HubModel& hub, QWidget* parent)
     : HubSheet(parent)
-    , m_config(config)
+    , m_hub(hub)
     , m_list(new QWidget)
     , m_title(new HubLabel(20, QFont::DemiBold, Aurora::paper))
     , m_text(new HubLabel(14, QFont::Normal, Aurora::paperSoft))
@@ -37,7 +37,7 @@ WhosePhoneSheet::WhosePhoneSheet(ConfigStore& config, QWidget* parent)
     auto* rowLayout = new QVBoxLayout(rows);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(rowSpacing);
-    for (const Profile& profile : config.people()) {
+    for (const Profile& profile : hub.people()) {
         auto* button = new ProfilePickButton(profile.id, profile.name);
         connect(button, &QPushButton::clicked, this, [this, id = profile.id] { pick(id); });
         rowLayout->addWidget(button);
@@ -79,11 +79,11 @@ void WhosePhoneSheet::pick(const QString& id)
 {
     if (m_code)
         return;
-    const QList<Profile> people = m_config.people();
+    const QList<Profile> people = m_hub.people();
     const auto picked = std::find_if(people.begin(), people.end(), [&](const Profile& p) { return p.id == id; });
     if (picked == people.end())
         return;
-    m_code = new AddPhoneSheet(*picked, m_config.port());
+    m_code = new AddPhoneSheet(*picked, m_hub.port());
     connect(m_code, &HubSheet::dismissed, this, &HubSheet::dismissed);
     setFocusProxy(nullptr);
     m_list->hide();

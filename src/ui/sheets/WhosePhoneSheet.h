@@ -17,7 +17,7 @@ class QVBoxLayout;
 class WhosePhoneSheet : public HubSheet {
     Q_OBJECT
 public:
-    explicit WhosePhoneSheet(ConfigStore& config, QWidget* parent = nullptr);
+    explicit WhosePhoneSheet(const HubModel& hub, QWidget* parent = nullptr);
 
     // One button per profile, in the list's order.
     QList<ProfilePickButton*> profileButtons() const { return m_buttons; }
@@ -29,7 +29,7 @@ private:
     void pick(const QString& id);
     void refresh();
 
-    ConfigStore& m_config;
+    const HubModel& m_hub;
     QWidget* m_list;
     HubLabel* m_title;
     HubLabel* m_text;

@@ -3,7 +3,6 @@
 #include "HubWindowView.h"
 
 #include "ClearScrollArea.h"
-#include "ConfigStore.h"
 #include "DialogOverlay.h"
 #include "HubModel.h"
 #include "HubTabBar.h"
@@ -39,8 +38,8 @@ HubWindowView::HubWindowView(WindowContext context, QWidget* parent)
     HubModel& hub = m_context.hub;
     connect(&hub, &HubModel::tabChanged, this, &HubWindowView::followPage);
     connect(&hub, &HubModel::selectedChanged, this, &HubWindowView::followPage);
-    connect(&m_context.config, &ConfigStore::peopleChanged, this, &HubWindowView::followPage);
-    connect(&m_context.config, &ConfigStore::setupCompletedChanged, this, &HubWindowView::followPage);
+    connect(&hub, &HubModel::peopleChanged, this, &HubWindowView::followPage);
+    connect(&hub, &HubModel::setupCompletedChanged, this, &HubWindowView::followPage);
     connect(Loc::notifier(), &LocNotifier::changed, this, [this] {
         buildBody();
         m_dialog->raise();
@@ -59,7 +58,7 @@ void HubWindowView::buildBody()
     m_pageKey.clear();
     m_body = new QWidget(this);
     m_tabBar = new HubTabBar(m_context.hub, m_body);
-    m_sidebar = new Sidebar(m_context.hub, m_context.config, m_body);
+    m_sidebar = new Sidebar(m_context.hub, m_body);
     m_pageHost = new QWidget(m_body);
     auto* hostLayout = new QVBoxLayout(m_pageHost);
     hostLayout->setContentsMargins(0, 0, 0, 0);
@@ -84,13 +83,13 @@ void HubWindowView::buildBody()
 void HubWindowView::followPage()
 {
     HubModel& hub = m_context.hub;
-    const QList<Profile> people = m_context.config.people();
+    const QList<Profile> people = hub.people();
     const std::optional<Profile> selected = hub.selected();
     QString key;
     if (hub.tab() == HubTab::settings)
         key = QStringLiteral("settings");
     else if (people.isEmpty())
-        key = m_context.config.setupCompleted() ? QStringLiteral("empty-completed") : QStringLiteral("empty");
+        key = hub.setupCompleted() ? QStringLiteral("empty-completed") : QStringLiteral("empty");
     else if (selected)
         key = QStringLiteral("profile:") + selected->id;
     else
@@ -101,8 +100,7 @@ void HubWindowView::followPage()
 
     QWidget* page = nullptr;
     if (hub.tab() == HubTab::settings) {
-        page = new SettingsPage({.hub = hub, .config = m_context.config,
-                                 .updates = m_context.updates, .isLaptop = m_context.isLaptop});
+        page = new SettingsPage({.hub = hub, .updates = m_context.updates, .isLaptop = m_context.isLaptop});
     } else if (people.isEmpty()) {
         page = new NoProfilesView(m_context);
     } else if (selected) {

@@ -5,14 +5,14 @@
 #include "Aurora.h"
 #include "GlyphButton.h"
 #include "HubLabel.h"
+#include "HubModel.h"
 #include "Loc.h"
-#include "LocalNetwork.h"
 #include "QuietButton.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-LocalNetworkNoteView::LocalNetworkNoteView(std::function<void()> onHide, QWidget* parent)
+LocalNetworkNoteView::LocalNetworkNoteView(HubModel& hub, QWidget* parent)
     : TintBox(Aurora::ember, parent)
     , m_hide(new GlyphButton(Glyph::Shape::close, Aurora::paperSoft, 24))
 {
@@ -39,9 +39,6 @@ LocalNetworkNoteView::LocalNetworkNoteView(std::function<void()> onHide, QWidget
     layout->addWidget(new Glyph(Glyph::Shape::warning, Aurora::ember, 18), 0, Qt::AlignTop);
     layout->addLayout(column, 1);
     layout->addWidget(m_hide, 0, Qt::AlignTop);
-    connect(open, &QPushButton::clicked, this, [] { LocalNetwork::openSettings(); });
-    connect(m_hide, &GlyphButton::clicked, this, [onHide = std::move(onHide)] {
-        if (onHide)
-            onHide();
-    });
+    connect(open, &QPushButton::clicked, this, [&hub] { hub.openLocalNetworkSettings(); });
+    connect(m_hide, &GlyphButton::clicked, this, [&hub] { hub.hideLocalNetworkNote(); });
 }

@@ -4,17 +4,16 @@
 
 #include "TintBox.h"
 
-#include <functional>
-
 class GlyphButton;
+class HubModel;
 class QPushButton;
 
 // Tells that the local network is closed to the Hub, how to open it, and
-// can be hidden.
+// can be hidden: both through the model.
 class LocalNetworkNoteView : public TintBox {
     Q_OBJECT
 public:
-    explicit LocalNetworkNoteView(std::function<void()> onHide, QWidget* parent = nullptr);
+    explicit LocalNetworkNoteView(HubModel& hub, QWidget* parent = nullptr);
     GlyphButton* hideButton() const { return m_hide; }
 
 private:

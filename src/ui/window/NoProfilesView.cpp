@@ -4,7 +4,6 @@
 
 #include "AccentButton.h"
 #include "Aurora.h"
-#include "ConfigStore.h"
 #include "HubLabel.h"
 #include "HubModel.h"
 #include "Loc.h"
@@ -27,9 +26,9 @@ NoProfilesView::NoProfilesView(const WindowContext& context, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     HubModel& hub = context.hub;
-    if (context.config.setupCompleted()) {
+    if (context.hub.setupCompleted()) {
         title->setText(Loc::t(QStringLiteral("Whose photos are in this folder?")));
-        auto* folder = new QLabel(context.config.storagePath());
+        auto* folder = new QLabel(context.hub.storagePath());
         folder->setFont(Aurora::monospaceFont(13));
         folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
         folder->setWordWrap(true);

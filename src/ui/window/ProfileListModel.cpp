@@ -2,7 +2,6 @@
 // SPDX-FileCopyrightText: Pelorin Hub contributors
 #include "ProfileListModel.h"
 
-#include "ConfigStore.h"
 #include "HubModel.h"
 
 #include <QMimeData>
@@ -13,19 +12,18 @@ const QString mimeType = QStringLiteral("application/x-pelorin-profile-id");
 
 } // namespace
 
-ProfileListModel::ProfileListModel(ConfigStore& config, HubModel& hub, QObject* parent)
+ProfileListModel::ProfileListModel(HubModel& hub, QObject* parent)
     : QAbstractListModel(parent)
-    , m_config(config)
     , m_hub(hub)
 {
-    for (const Profile& person : m_config.people())
+    for (const Profile& person : m_hub.people())
         m_entries.append({person.id, person.name});
-    connect(&m_config, &ConfigStore::peopleChanged, this, &ProfileListModel::follow);
+    connect(&m_hub, &HubModel::peopleChanged, this, &ProfileListModel::follow);
 }
 
 void ProfileListModel::follow()
 {
-    const QList<Profile> people = m_config.people();
+    const QList<Profile> people = m_hub.people();
     bool sameIds = people.size() == m_entries.size();
     for (qsizetype i = 0; sameIds && i < people.size(); ++i)
         sameIds = people[i].id == m_entries[i].id;

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 
-class ConfigStore;
 class HubModel;
 
 // The profiles in the configuration's order, one row each, keyed by
@@ -17,7 +16,7 @@ class ProfileListModel : public QAbstractListModel {
 public:
     enum Role { IdRole = Qt::UserRole + 1 };
 
-    ProfileListModel(ConfigStore& config, HubModel& hub, QObject* parent = nullptr);
+    explicit ProfileListModel(HubModel& hub, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -40,7 +39,6 @@ private:
     };
     void follow();
 
-    ConfigStore& m_config;
     HubModel& m_hub;
     QList<Entry> m_entries;
 };

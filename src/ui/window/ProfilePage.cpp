@@ -9,7 +9,6 @@
 #include "Card.h"
 #include "CardButton.h"
 #include "ClearScrollArea.h"
-#include "ConfigStore.h"
 #include "GlyphButton.h"
 #include "HubLabel.h"
 #include "HubModel.h"
@@ -60,7 +59,7 @@ ProfilePage::ProfilePage(const WindowContext& context, const QString& profileId,
     , m_more(new QMenu(this))
     , m_problems(new QWidget)
     , m_problemsLayout(new QVBoxLayout(m_problems))
-    , m_localNote(new LocalNetworkNoteView([this] { m_context.hub.hideLocalNetworkNote(); }))
+    , m_localNote(new LocalNetworkNoteView(m_context.hub))
     , m_bytes(new HubLabel(22, QFont::DemiBold, Aurora::paper, false))
     , m_free(new HubLabel(12, QFont::Normal, Aurora::paperFaint))
     , m_folderText(new HubLabel(12.5, QFont::Normal, Aurora::paper))
@@ -174,7 +173,7 @@ ProfilePage::ProfilePage(const WindowContext& context, const QString& profileId,
     connect(m_code, &QPushButton::clicked, this, [this] { m_context.hub.setAddPhoneFor(m_id); });
     connect(library, &QPushButton::clicked, this, [this] { m_context.hub.openPhotos(m_id); });
     connect(m_folderCard, &QPushButton::clicked, this, [this] { m_context.hub.openFolder(m_folder); });
-    connect(&m_context.config, &ConfigStore::peopleChanged, this, &ProfilePage::followProfile);
+    connect(&m_context.hub, &HubModel::peopleChanged, this, &ProfilePage::followProfile);
     connect(&m_context.hub, &HubModel::rowsChanged, this, &ProfilePage::followRow);
     connect(&m_context.hub, &HubModel::localNetworkChanged, this, &ProfilePage::followNote);
     connect(&m_context.hub, &HubModel::localNetworkNoteHiddenAtChanged, this, &ProfilePage::followNote);
@@ -188,7 +187,7 @@ ProfilePage::ProfilePage(const WindowContext& context, const QString& profileId,
 
 void ProfilePage::followProfile()
 {
-    for (const Profile& person : m_context.config.people()) {
+    for (const Profile& person : m_context.hub.people()) {
         if (person.id != m_id)
             continue;
         m_avatar->setProfile(person.id, person.name);

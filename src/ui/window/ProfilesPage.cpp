@@ -6,7 +6,6 @@
 #include "ActivityCard.h"
 #include "Aurora.h"
 #include "Card.h"
-#include "ConfigStore.h"
 #include "FirewallNote.h"
 #include "Glyph.h"
 #include "Hairline.h"
@@ -76,7 +75,7 @@ ProfilesPage::ProfilesPage(const WindowContext& context, QWidget* parent)
     connect(&m_context.hub, &HubModel::serviceWordsChanged, this, &ProfilesPage::followService);
     connect(&m_context.hub, &HubModel::previewDiskFullChanged, this, &ProfilesPage::followService);
     connect(&m_context.hub, &HubModel::firewallChanged, this, &ProfilesPage::followFirewall);
-    connect(&m_context.config, &ConfigStore::peopleChanged, this, &ProfilesPage::followPeople);
+    connect(&m_context.hub, &HubModel::peopleChanged, this, &ProfilesPage::followPeople);
     connect(&m_context.hub, &HubModel::rowsChanged, this, &ProfilesPage::followRows);
     connect(&m_context.hub, &HubModel::allActivityChanged, this, &ProfilesPage::followActivity);
     connect(&m_context.hub, &HubModel::damagedNoticeChanged, this, &ProfilesPage::followActivity);
@@ -112,7 +111,7 @@ void ProfilesPage::followFirewall()
 
 void ProfilesPage::followPeople()
 {
-    const QList<Profile> people = m_context.config.people();
+    const QList<Profile> people = m_context.hub.people();
     QHash<QString, ProfileRowView*> kept;
     QLayout* layout = m_list->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -145,7 +144,7 @@ void ProfilesPage::followPeople()
 
 void ProfilesPage::followRows()
 {
-    for (const Profile& person : m_context.config.people()) {
+    for (const Profile& person : m_context.hub.people()) {
         if (ProfileRowView* row = m_rows.value(person.id))
             row->setContent(person, m_context.hub.row(person.id));
     }
@@ -154,5 +153,5 @@ void ProfilesPage::followRows()
 void ProfilesPage::followActivity()
 {
     m_activity->setContent(m_context.hub.allActivity(), m_context.hub.damagedNotice(),
-                           m_context.config.people().size() > 1, m_context.hub.backupsRead());
+                           m_context.hub.people().size() > 1, m_context.hub.backupsRead());
 }

@@ -3,7 +3,6 @@
 #include "SheetLayer.h"
 
 #include "HubModel.h"
-#include "ProfilesStore.h"
 #include "WindowContext.h"
 
 #include <QKeyEvent>
@@ -25,7 +24,7 @@ std::optional<std::pair<SheetKind, std::optional<QString>>> SheetLayer::wanted()
     const HubModel& hub = m_context.hub;
     if (hub.addProfileShown())
         return std::pair{SheetKind::addProfile, std::optional<QString>()};
-    if (const std::optional<QString> id = hub.addPhoneFor(); id && m_context.store.find(*id))
+    if (const std::optional<QString> id = hub.addPhoneFor(); id && m_context.hub.profile(*id))
         return std::pair{SheetKind::addPhone, id};
     if (hub.whosePhoneShown())
         return std::pair{SheetKind::whosePhone, std::optional<QString>()};
@@ -52,7 +51,7 @@ void SheetLayer::follow()
         return;
     m_kind = next->first;
     m_profileId = next->second;
-    HubSheet* sheet = makeSheet(m_kind, {m_context.hub, m_context.config, m_context.store},
+    HubSheet* sheet = makeSheet(m_kind, {m_context.hub},
                                 m_profileId, this);
     if (!sheet) {
         // The profile of an add-phone sheet went meanwhile.

@@ -15,11 +15,11 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-Sidebar::Sidebar(HubModel& hub, ConfigStore& config, QWidget* parent)
+Sidebar::Sidebar(HubModel& hub, QWidget* parent)
     : QWidget(parent)
     , m_hub(hub)
     , m_overview(new NavItem(Loc::t(QStringLiteral("Profiles")), !hub.selectedId(), this))
-    , m_model(new ProfileListModel(config, hub, this))
+    , m_model(new ProfileListModel(hub, this))
     , m_list(new QListView(this))
     , m_add(new QuietButton(Loc::t(QStringLiteral("+ Add a profile")), {.ghost = true, .color = Aurora::paperSoft}, this))
 {

@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-class ConfigStore;
 class HubModel;
 class NavItem;
 class ProfileListModel;
@@ -18,7 +17,7 @@ class QPushButton;
 class Sidebar : public QWidget {
     Q_OBJECT
 public:
-    Sidebar(HubModel& hub, ConfigStore& config, QWidget* parent = nullptr);
+    explicit Sidebar(HubModel& hub, QWidget* parent = nullptr);
 
     NavItem* overviewItem() const { return m_overview; }
     QListView* list() const { return m_list; }

@@ -4,16 +4,12 @@
 
 #include <functional>
 
-class ConfigStore;
 class HubModel;
-class ProfilesStore;
 class Updates;
 
 // What the hub window and its pages read and act on.
 struct WindowContext {
     HubModel& hub;
-    ConfigStore& config;
-    ProfilesStore& store;
     Updates& updates;
     // Asks the window manager for the setup wizard.
     std::function<void()> showSetupWizard;

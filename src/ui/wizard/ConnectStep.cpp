@@ -3,14 +3,12 @@
 #include "ConnectStep.h"
 
 #include "Aurora.h"
-#include "ConfigStore.h"
 #include "ConnectionPicture.h"
-#include "Firewall.h"
+#include "HubModel.h"
 #include "HubLabel.h"
 #include "Loc.h"
 #include "LocNotifier.h"
 #include "QuietButton.h"
-#include "ServerController.h"
 #include "SetupWizardModel.h"
 #include "Spinner.h"
 
@@ -56,8 +54,8 @@ ConnectStep::ConnectStep(SetupWizardModel& model, QWidget* parent)
     layout->addWidget(m_keptKey);
     layout->addStretch();
 
-    connect(m_tryAgain, &QPushButton::clicked, this, [this] { m_model.server().start(); });
-    connect(m_firewallSettings, &QPushButton::clicked, this, [] { Firewall::openSettings(); });
+    connect(m_tryAgain, &QPushButton::clicked, this, [this] { m_model.hub().startService(); });
+    connect(m_firewallSettings, &QPushButton::clicked, this, [this] { m_model.hub().openFirewallSettings(); });
     connect(&m_model, &SetupWizardModel::changed, this, &ConnectStep::refresh);
     connect(Loc::notifier(), &LocNotifier::changed, this, &ConnectStep::refresh);
     refresh();
@@ -65,7 +63,7 @@ ConnectStep::ConnectStep(SetupWizardModel& model, QWidget* parent)
 
 void ConnectStep::refresh()
 {
-    const ServerState state = m_model.server().state();
+    const ServerState state = m_model.hub().serviceState();
     const FirewallView firewall = m_model.firewall();
     const LocalNetworkState localNetwork = m_model.shownLocalNetwork();
     const bool running = state == ServerState::running();
@@ -86,7 +84,7 @@ void ConnectStep::refresh()
     const QString firewallLine = failed                           ? QString()
                                  : firewall == FirewallView::unknown
                                      ? Loc::t(QStringLiteral("Pelorin Hub found nothing blocking incoming connections."))
-                                     : Firewall::text(firewall, m_model.config().port());
+                                     : m_model.firewallText();
     const bool blocked = firewall == FirewallView::blockedApp || firewall == FirewallView::blockedAll;
     m_firewall->setColor(blocked ? Aurora::ember : Aurora::paperSoft);
     m_firewall->setTextOrHide(firewallLine);

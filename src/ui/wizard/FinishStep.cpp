@@ -4,7 +4,6 @@
 
 #include "Aurora.h"
 #include "CheckBadge.h"
-#include "ConfigStore.h"
 #include "HubLabel.h"
 #include "Loc.h"
 #include "LocNotifier.h"

@@ -2,7 +2,6 @@
 // SPDX-FileCopyrightText: Pelorin Hub contributors
 #include "SetupWizardModel.h"
 
-#include "ConfigStore.h"
 #include "Firewall.h"
 #include "FolderKeys.h"
 #include "FolderPaths.h"
@@ -10,8 +9,6 @@
 #include "LocalNetwork.h"
 #include "Loc.h"
 #include "PairWaitModel.h"
-#include "ProfilesStore.h"
-#include "ServerController.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,16 +20,16 @@
 
 namespace {
 
-std::optional<Profile> firstProfile(const ConfigStore& config)
+std::optional<Profile> firstProfile(const HubModel& hub)
 {
-    const QList<Profile> people = config.people();
+    const QList<Profile> people = hub.people();
     return people.isEmpty() ? std::nullopt : std::optional<Profile>(people.constFirst());
 }
 
-SetupReadings withDefaults(SetupReadings readings, ConfigStore& config)
+SetupReadings withDefaults(SetupReadings readings, const HubModel& hub)
 {
     if (!readings.firewall)
-        readings.firewall = [&config] { return Firewall::read(config.port()); };
+        readings.firewall = [&hub] { return Firewall::read(hub.port()); };
     if (!readings.localNetwork)
         readings.localNetwork = [] { return LocalNetwork::read(std::chrono::seconds(2)); };
     return readings;
@@ -40,26 +37,23 @@ SetupReadings withDefaults(SetupReadings readings, ConfigStore& config)
 
 } // namespace
 
-SetupWizardModel::SetupWizardModel(HubModel& hub, ConfigStore& config, ProfilesStore& store, ServerController& server,
-                                   FolderChoiceModel::Services folderServices, bool isLaptop, bool appActive,
-                                   SetupReadings readings, QObject* parent)
+SetupWizardModel::SetupWizardModel(HubModel& hub, FolderChoiceModel::Services folderServices, bool isLaptop,
+                                   bool appActive, SetupReadings readings, QObject* parent)
     : QObject(parent)
     , m_hub(hub)
-    , m_config(config)
-    , m_store(store)
-    , m_server(server)
-    , m_readings(withDefaults(std::move(readings), config))
+    , m_readings(withDefaults(std::move(readings), hub))
     , m_isLaptop(isLaptop)
-    , m_name(firstProfile(config) ? firstProfile(config)->name : QString())
-    , m_profile(firstProfile(config))
-    , m_folder(store, m_name, m_profile ? std::optional<QString>(m_profile->folder) : std::nullopt,
-               m_profile ? std::optional<QString>(m_profile->id) : std::nullopt, std::move(folderServices))
+    , m_name(firstProfile(hub) ? firstProfile(hub)->name : QString())
+    , m_profile(firstProfile(hub))
+    , m_folder(hub.folderChoice(m_name, m_profile ? std::optional<QString>(m_profile->folder) : std::nullopt,
+                                m_profile ? std::optional<QString>(m_profile->id) : std::nullopt,
+                                std::move(folderServices)))
     , m_appInFront(appActive)
 {
-    connect(&m_folder, &FolderChoiceModel::changed, this, &SetupWizardModel::changed);
-    connect(&m_server, &ServerController::stateChanged, this, &SetupWizardModel::changed);
-    connect(&m_config, &ConfigStore::launchAtLoginChanged, this, &SetupWizardModel::changed);
-    connect(&m_config, &ConfigStore::keepAwakeWhenPluggedInChanged, this, &SetupWizardModel::changed);
+    connect(m_folder.get(), &FolderChoiceModel::changed, this, &SetupWizardModel::changed);
+    connect(&m_hub, &HubModel::serviceStateChanged, this, &SetupWizardModel::changed);
+    connect(&m_hub, &HubModel::launchAtLoginChanged, this, &SetupWizardModel::changed);
+    connect(&m_hub, &HubModel::keepAwakeChanged, this, &SetupWizardModel::changed);
     m_watchTimer.setSingleShot(true);
     connect(&m_watchTimer, &QTimer::timeout, this, [this] { watch(this, m_watchRun); });
 }
@@ -80,7 +74,7 @@ void SetupWizardModel::setName(const QString& name)
     if (name == m_name)
         return;
     m_name = name;
-    m_folder.setName(name);
+    m_folder->setName(name);
     Q_EMIT changed();
 }
 
@@ -106,9 +100,9 @@ bool SetupWizardModel::canAdvance() const
     case SetupStep::person:
         // The verdict must be the one on the folder shown: until the check
         // of the latest change is back, the last one still reads as ready.
-        return m_folder.isReady() && m_folder.check() && m_folder.check()->chosen == m_folder.folder();
+        return m_folder->isReady() && m_folder->check() && m_folder->check()->chosen == m_folder->folder();
     case SetupStep::connect:
-        return m_server.state() == ServerState::running() && m_localNetworkLooked && m_appInFront;
+        return m_hub.serviceState() == ServerState::running() && m_localNetworkLooked && m_appInFront;
     case SetupStep::welcome:
     case SetupStep::pairing:
     case SetupStep::finish:
@@ -139,17 +133,17 @@ void SetupWizardModel::goNext()
         break;
     case SetupStep::connect:
         if (m_profile) {
-            m_pairModel = std::make_unique<PairWaitModel>(*m_profile, m_config.port());
+            m_pairModel = std::make_unique<PairWaitModel>(*m_profile, m_hub.port());
             connect(m_pairModel.get(), &PairWaitModel::connectedNameChanged, this, &SetupWizardModel::changed);
         }
         setStep(SetupStep::pairing);
         break;
     case SetupStep::pairing:
-        markSetUp();
+        m_hub.completeSetup();
         setStep(SetupStep::finish);
         break;
     case SetupStep::finish:
-        markSetUp();
+        m_hub.completeSetup();
         Q_EMIT finished();
         break;
     }
@@ -176,7 +170,7 @@ void SetupWizardModel::enterStep()
 
 QCoro::Task<> SetupWizardModel::ensureProfile()
 {
-    const std::optional<QString> useFolder = m_folder.useFolder();
+    const std::optional<QString> useFolder = m_folder->useFolder();
     if (!useFolder)
         co_return;
     QPointer<SetupWizardModel> self(this);
@@ -191,15 +185,15 @@ QCoro::Task<> SetupWizardModel::ensureProfile()
             == 0) {
             const QString name = m_name.trimmed();
             if (name != m_profile->name) {
-                if (const std::optional<StoreError> error = m_store.rename(id, name)) {
+                if (const std::optional<StoreError> error = m_hub.renameProfile(id, name)) {
                     fail(error->folderText());
                     co_return;
                 }
             }
-            m_profile = m_store.find(id);
+            m_profile = m_hub.profile(id);
             create = false;
         } else {
-            const std::optional<StoreError> error = co_await m_store.remove(id);
+            const std::optional<StoreError> error = co_await m_hub.removeProfile(id);
             if (!self)
                 co_return;
             if (error) {
@@ -213,8 +207,8 @@ QCoro::Task<> SetupWizardModel::ensureProfile()
     }
 
     if (create) {
-        m_hadPhones = m_folder.hasExistingPhones();
-        m_existingPhone = m_folder.existingPhoneName();
+        m_hadPhones = m_folder->hasExistingPhones();
+        m_existingPhone = m_folder->existingPhoneName();
         QCoro::Task<Expected<Profile, StoreError>> adding = m_hub.addProfile(m_name, *useFolder);
         const Expected<Profile, StoreError> added = co_await adding;
         if (!self)
@@ -226,19 +220,19 @@ QCoro::Task<> SetupWizardModel::ensureProfile()
         }
         const Profile profile = added.value();
         // The profile's folder stays its folder: a new name renames it.
-        m_folder.setExceptId(profile.id);
-        m_folder.pick(profile.folder);
+        m_folder->setExceptId(profile.id);
+        m_folder->pick(profile.folder);
         m_keptKey = keyFileOlderThan(profile.folder, started);
         m_key.reset();
         m_pairModel.reset();
-        m_profile = m_store.find(profile.id);
+        m_profile = m_hub.profile(profile.id);
     }
 
     // A running service was already told to serve an added or removed
     // library: only a service that is not up is started.
-    const ServerState::Kind state = m_server.state().kind();
+    const ServerState::Kind state = m_hub.serviceState().kind();
     if (state == ServerState::Kind::stopped || state == ServerState::Kind::failed)
-        m_server.start();
+        m_hub.startService();
 
     m_busy = false;
     setStep(SetupStep::connect);
@@ -266,19 +260,14 @@ bool SetupWizardModel::keyFileOlderThan(const QString& folder, const QDateTime& 
     return false;
 }
 
-void SetupWizardModel::markSetUp()
-{
-    if (m_config.setupCompleted())
-        return;
-    m_config.setSetupCompleted(true);
-    if (!m_hub.launchAtLogin())
-        m_hub.setLaunchAtLogin(true);
-    m_config.save();
-}
-
 QString SetupWizardModel::address() const
 {
-    return QStringLiteral("%1:%2").arg(ConfigStore::lanIPv4()).arg(m_config.port());
+    return m_hub.address();
+}
+
+QString SetupWizardModel::firewallText() const
+{
+    return Firewall::text(m_firewall, m_hub.port());
 }
 
 LocalNetworkState SetupWizardModel::shownLocalNetwork() const
@@ -330,7 +319,7 @@ QCoro::Task<> SetupWizardModel::watch(QPointer<SetupWizardModel> self, quint64 r
         co_return;
     self->m_firewall = firewall;
     Q_EMIT self->changed();
-    if (self->m_server.state() == ServerState::running() && self->m_appInFront) {
+    if (self->m_hub.serviceState() == ServerState::running() && self->m_appInFront) {
         const LocalNetworkState reading = co_await self->m_readings.localNetwork();
         if (!current())
             co_return;

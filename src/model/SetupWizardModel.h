@@ -20,11 +20,8 @@
 #include <memory>
 #include <optional>
 
-class ConfigStore;
 class HubModel;
 class PairWaitModel;
-class ProfilesStore;
-class ServerController;
 
 // The readings of the setup wizard's connect step; the defaults ask the system.
 struct SetupReadings {
@@ -44,14 +41,14 @@ class SetupWizardModel : public QObject {
 public:
     // Resumes the first profile in the configuration when there is one.
     // `appActive`: whether the application is the active one now.
-    SetupWizardModel(HubModel& hub, ConfigStore& config, ProfilesStore& store, ServerController& server,
-                     FolderChoiceModel::Services folderServices, bool isLaptop, bool appActive,
+    SetupWizardModel(HubModel& hub, FolderChoiceModel::Services folderServices, bool isLaptop, bool appActive,
                      SetupReadings readings = {}, QObject* parent = nullptr);
     ~SetupWizardModel() override;
 
-    ConfigStore& config() const { return m_config; }
-    ServerController& server() const { return m_server; }
-    FolderChoiceModel& folder() { return m_folder; }
+    // The Hub's model, for what the steps show of the service and the
+    // settings and do with them.
+    HubModel& hub() const { return m_hub; }
+    FolderChoiceModel& folder() { return *m_folder; }
 
     SetupStep step() const { return m_step; }
     bool busy() const { return m_busy; }
@@ -80,6 +77,8 @@ public:
     QString address() const;
 
     FirewallView firewall() const { return m_firewall; }
+    // The firewall's verdict in words, for the service's port.
+    QString firewallText() const;
     // The local network reading, or checking until one finished while the
     // application was the active one.
     LocalNetworkState shownLocalNetwork() const;
@@ -107,7 +106,6 @@ private:
     QCoro::Task<> ensureProfile();
     void fail(const QString& message);
     bool keyFileOlderThan(const QString& folder, const QDateTime& time) const;
-    void markSetUp();
     // One reading of the firewall (and of the local network); the next one is
     // m_watchTimer's, so nothing waits between readings once the step is left.
     static QCoro::Task<> watch(QPointer<SetupWizardModel> self, quint64 run);
@@ -115,9 +113,6 @@ private:
     void stopWatching();
 
     HubModel& m_hub;
-    ConfigStore& m_config;
-    ProfilesStore& m_store;
-    ServerController& m_server;
     SetupReadings m_readings;
     bool m_isLaptop;
     SetupStep m_step = SetupStep::welcome;
@@ -125,7 +120,7 @@ private:
     QString m_error;
     bool m_busy = false;
     std::optional<Profile> m_profile;
-    FolderChoiceModel m_folder;
+    std::unique_ptr<FolderChoiceModel> m_folder;
     std::unique_ptr<PairWaitModel> m_pairModel;
     bool m_hadPhones = false;
     std::optional<QString> m_existingPhone;
