@@ -10,7 +10,6 @@
 #include "Loc.h"
 #include "PairWaitModel.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -176,7 +175,6 @@ QCoro::Task<> SetupWizardModel::ensureProfile()
     QPointer<SetupWizardModel> self(this);
     m_busy = true;
     Q_EMIT changed();
-    const QDateTime started = QDateTime::currentDateTimeUtc();
 
     bool create = true;
     if (m_profile) {
@@ -209,6 +207,7 @@ QCoro::Task<> SetupWizardModel::ensureProfile()
     if (create) {
         m_hadPhones = m_folder->hasExistingPhones();
         m_existingPhone = m_folder->existingPhoneName();
+        const bool hadKey = hasKeyFile(*useFolder);
         QCoro::Task<Expected<Profile, StoreError>> adding = m_hub.addProfile(m_name, *useFolder);
         const Expected<Profile, StoreError> added = co_await adding;
         if (!self)
@@ -222,7 +221,7 @@ QCoro::Task<> SetupWizardModel::ensureProfile()
         // The profile's folder stays its folder: a new name renames it.
         m_folder->setExceptId(profile.id);
         m_folder->pick(profile.folder);
-        m_keptKey = keyFileOlderThan(profile.folder, started);
+        m_keptKey = hadKey;
         m_key.reset();
         m_pairModel.reset();
         m_profile = m_hub.profile(profile.id);
@@ -245,17 +244,13 @@ void SetupWizardModel::fail(const QString& message)
     Q_EMIT changed();
 }
 
-bool SetupWizardModel::keyFileOlderThan(const QString& folder, const QDateTime& time) const
+bool SetupWizardModel::hasKeyFile(const QString& folder)
 {
+    // Asked before the profile is made: a file's times come from a coarser
+    // clock than the wizard's, so they cannot tell a kept key from a new one.
     for (const QString& location : FolderKeys::locations()) {
-        const QFileInfo file(QDir(QDir(folder).filePath(location)).filePath(QStringLiteral("server-secrets.json")));
-        if (!file.exists())
-            continue;
-        // Not every file system keeps a creation time; the last change of
-        // a key file that was just made is as recent.
-        const QDateTime made = file.birthTime().isValid() ? file.birthTime() : file.lastModified();
-        if (made.isValid())
-            return made < time;
+        if (QFileInfo::exists(QDir(QDir(folder).filePath(location)).filePath(QStringLiteral("server-secrets.json"))))
+            return true;
     }
     return false;
 }

@@ -105,7 +105,7 @@ private:
     void enterStep();
     QCoro::Task<> ensureProfile();
     void fail(const QString& message);
-    bool keyFileOlderThan(const QString& folder, const QDateTime& time) const;
+    static bool hasKeyFile(const QString& folder);
     // One reading of the firewall (and of the local network); the next one is
     // m_watchTimer's, so nothing waits between readings once the step is left.
     static QCoro::Task<> watch(QPointer<SetupWizardModel> self, quint64 run);
